@@ -1,0 +1,34 @@
+# One options target carries warnings and sanitizers; every citybus target links it privately.
+add_library(citybus_options INTERFACE)
+target_compile_options(citybus_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(CITYBUS_SANITIZE)
+  target_compile_options(citybus_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(citybus_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# citybus_add_library(name SOURCES ... DEPS ... [PRIVATE_DEPS ...])
+function(citybus_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE citybus_options ${A_PRIVATE_DEPS})
+endfunction()
+
+# citybus_add_test(name SOURCES ... DEPS ...): one GoogleTest program, its cases discovered by CTest.
+function(citybus_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} citybus_testing GTest::gtest GTest::gmock citybus_options)
+  target_compile_definitions(${name} PRIVATE CITYBUS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             CITYBUS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+endfunction()
+
+# citybus_add_bench(name SOURCES ... DEPS ...)
+function(citybus_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark citybus_options)
+  target_compile_definitions(${name} PRIVATE CITYBUS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
