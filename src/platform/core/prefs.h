@@ -1,1 +1,183 @@
+// Saved progress: typed key/value entries kept in memory and written to DATA_DIR/prefs.json.
+//
+// A save never edits prefs.json in place. The new state goes to a temporary file that is flushed
+// to disk before it is renamed over prefs.json, and the file it replaces is kept as prefs.json.bak,
+// so a crash or a kill at any instant leaves prefs.json holding a complete old or new state.
+// A file that cannot be read back is moved aside as prefs.json.corrupt-<UTC time>, never deleted
+// and never written over.
+//
+// Main thread only: the store, the current-store pointer and PlayerPrefs are not synchronised.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+// The file operations the preference store performs, one virtual per POSIX call, so tests can fail
+// or cut off any single step. Every call returns 0 on success or the errno value of the failure.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Creates or truncates a regular file (mode 0644) for writing.
+    virtual int OpenForWrite(const std::filesystem::path& path, int& fd) = 0;
+    // One write(2): `written` may come back smaller than `size`; callers loop.
+    virtual int Write(int fd, const char* data, std::size_t size, std::size_t& written) = 0;
+    virtual int Fsync(int fd) = 0;
+    virtual int Close(int fd) = 0;
+    // Replaces `to` atomically if it exists.
+    virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Hard link; fails with EEXIST if `newName` exists.
+    virtual int Link(const std::filesystem::path& existing, const std::filesystem::path& newName) = 0;
+    virtual int Unlink(const std::filesystem::path& path) = 0;
+    // Makes renames and new names inside `dir` durable.
+    virtual int FsyncDir(const std::filesystem::path& dir) = 0;
+    virtual int ReadWholeFile(const std::filesystem::path& path, std::string& contents) = 0;
+    // mkdir -p; succeeds if the directory already exists.
+    virtual int MakeDirs(const std::filesystem::path& dir) = 0;
+    // Does not follow a final symlink. A missing path is success with exists = false.
+    virtual int Exists(const std::filesystem::path& path, bool& exists) = 0;
+};
+
+class PosixFileSystem final : public FileSystem {
+  public:
+    // Stateless; one shared instance serves every store that is not given its own.
+    static PosixFileSystem& Instance();
+
+    int OpenForWrite(const std::filesystem::path& path, int& fd) override;
+    int Write(int fd, const char* data, std::size_t size, std::size_t& written) override;
+    int Fsync(int fd) override;
+    int Close(int fd) override;
+    int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    int Link(const std::filesystem::path& existing, const std::filesystem::path& newName) override;
+    int Unlink(const std::filesystem::path& path) override;
+    int FsyncDir(const std::filesystem::path& dir) override;
+    int ReadWholeFile(const std::filesystem::path& path, std::string& contents) override;
+    int MakeDirs(const std::filesystem::path& dir) override;
+    int Exists(const std::filesystem::path& path, bool& exists) override;
+};
+
+struct PreferenceStoreConfig {
+    // Not owned; must outlive the store. Null means PosixFileSystem::Instance().
+    FileSystem* fileSystem = nullptr;
+    // UTC seconds used to name prefs.json.corrupt-<time>. Null means std::time.
+    std::function<std::time_t()> wallClock;
+};
+
+class PreferenceStore {
+  public:
+    static constexpr const char* kFileName = "prefs.json";
+    static constexpr const char* kFormat = "citybus-prefs";
+    static constexpr int kVersion = 1;
+    // OnFrameEnd writes at most this often, so a crash loses about this much progress.
+    static constexpr double kWriteBehindSeconds = 1.0;
+
+    // In memory only: Save has nowhere to write, succeeds and clears dirty().
+    PreferenceStore();
+    // Backed by dataDir/prefs.json. Nothing is read until Load; dataDir is created by the first Save.
+    explicit PreferenceStore(std::filesystem::path dataDir, PreferenceStoreConfig config = {});
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    // Replaces the entries with prefs.json, or with prefs.json.bak when prefs.json is missing or
+    // unreadable. A file that cannot be read or fails validation is moved aside and logged as an error.
+    // Returns false when that happened (the store then holds the backup or nothing); true when the
+    // saved state loaded, or when there is none yet.
+    bool Load();
+
+    // Writes every entry to disk. On failure the error is logged, the files on disk are as they were
+    // (except a failed final directory flush, which leaves the new file in place unconfirmed), the
+    // store stays dirty and false is returned; a later Save starts over.
+    bool Save();
+
+    // Frame loop hook, called after every frame with a monotonic clock in seconds. Saves when
+    // something changed and the last save attempt, explicit or not, is at least
+    // kWriteBehindSeconds old; a failing disk is therefore retried once a second, not every frame.
+    void OnFrameEnd(double realtimeSeconds);
+
+    // A typed read of a missing entry or of an entry of another type returns `def`.
+    std::int32_t GetInt(std::string_view key, std::int32_t def = 0) const;
+    float GetFloat(std::string_view key, float def = 0.f) const;
+    std::string GetString(std::string_view key, std::string_view def = "") const;
+    // Null when the key is missing or does not hold a string.
+    std::optional<std::string> FindString(std::string_view key) const;
+
+    // Setting replaces an entry of any type. Strings are UTF-8; invalid sequences are written to
+    // disk as U+FFFD. Non-finite floats are kept as "inf", "-inf" or "nan" (NaN payloads are lost).
+    void SetInt(std::string_view key, std::int32_t value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+
+    bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // True when the entries differ from what was last loaded or saved. Setting an entry to the value
+    // it already holds changes nothing.
+    bool dirty() const { return dirty_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+
+    // The store PlayerPrefs forwards to. Not owned; a store clears it when destroyed.
+    static void SetCurrent(PreferenceStore* store);
+    static PreferenceStore* Current();
+
+  private:
+    using Value = std::variant<std::int32_t, float, std::string>;
+    using Entries = std::map<std::string, Value, std::less<>>;
+
+    enum class FileState { Missing, Loaded, Bad };
+    FileState LoadFile(const std::filesystem::path& file, Entries& out, std::string& problem);
+    void SetAside(const std::filesystem::path& file, const std::string& problem);
+    bool SetAsidePending();
+    std::filesystem::path AsideName(const std::filesystem::path& file);
+    bool WriteSaveFile(const std::filesystem::path& file, const std::string& contents, std::string& failure);
+    bool RefreshBackup(std::string& failure);
+    void Put(std::string_view key, Value value);
+    std::string Serialize() const;
+
+    std::filesystem::path dataDir_;  // empty: in memory only
+    FileSystem* fs_;
+    std::function<std::time_t()> wallClock_;
+    Entries entries_;
+    bool dirty_ = false;
+    // Files that failed validation but could not be renamed aside. Saving would replace them, so
+    // Save refuses until they have been moved.
+    std::vector<std::filesystem::path> pendingAside_;
+    // Write-behind bookkeeping, in the frame clock.
+    bool attempted_ = false;
+    bool savedSinceFrameEnd_ = false;
+    double lastAttempt_ = 0.0;
+};
+
+// The static facade game code uses; forwards to PreferenceStore::Current(), or to an in-memory
+// store when no store is current (tests, tools).
+class PlayerPrefs {
+  public:
+    static std::int32_t GetInt(std::string_view key, std::int32_t def = 0);
+    static float GetFloat(std::string_view key, float def = 0.f);
+    static std::string GetString(std::string_view key, std::string_view def = "");
+    static void SetInt(std::string_view key, std::int32_t value);
+    static void SetFloat(std::string_view key, float value);
+    static void SetString(std::string_view key, std::string_view value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    static bool Save();
+};
+
+// DATA_DIR: --data-dir when given and non-empty, else $XDG_DATA_HOME/citybus (absolute values only,
+// as XDG asks), else $HOME/.local/share/citybus, else the password database's home directory.
+std::filesystem::path ResolveDataDir(std::optional<std::string> cliDataDir);
+
+}  // namespace engine

@@ -1,0 +1,1 @@
+citybus_add_bench(bench_cipher SOURCES cipher_bench.cpp DEPS citybus_progress citybus_crypto)
