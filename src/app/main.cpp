@@ -1,1 +1,95 @@
-int main() { return 0; }
+// citybus: parse the command line, build the engine, load the first scene, run frames.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/composition.h"
+#include "platform/core/core.h"
+
+#ifndef CITYBUS_ASSET_DIR
+#define CITYBUS_ASSET_DIR "assets"
+#endif
+
+namespace {
+
+// Writes the preference store when it changed, at most once a second of wall time.
+class PrefsWriteBehind : public engine::EngineSystem {
+public:
+    explicit PrefsWriteBehind(engine::PreferenceStore& store) : store_(store) {}
+    void OnFrameEnd() override {
+        double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        store_.OnFrameEnd(now);
+    }
+
+private:
+    engine::PreferenceStore& store_;
+};
+
+std::string AssetRoot() {
+    if (const char* env = std::getenv("CITYBUS_ASSETS"); env && *env) return env;
+    return CITYBUS_ASSET_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    citybus::ParseResult parsed = citybus::ParseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::cerr << "citybus: " << parsed.error << "\n\n" << citybus::Usage();
+        return 2;
+    }
+    const citybus::Options& opt = parsed.options;
+    if (opt.help) {
+        std::cout << citybus::Usage();
+        return 0;
+    }
+    if (opt.version) {
+        std::cout << engine::Application::productName() << " " << engine::Application::version() << "\n";
+        return 0;
+    }
+    if (!opt.headless) {
+        // The windowed renderer is not part of this build yet; the same game runs headless.
+        std::cerr << "citybus: no window support in this build; running headless\n";
+    }
+    const bool headless = true;
+    engine::Application::SetHeadless(headless);
+    if (opt.seed) engine::Random::InitState(*opt.seed);
+
+    engine::PreferenceStore store(engine::ResolveDataDir(opt.dataDir));
+    store.Load();
+    engine::PreferenceStore::SetCurrent(&store);
+    engine::Application::SetPersistentDataPath(store.dataDir().string());
+
+    int exitCode = 0;
+    {
+        engine::Engine engine;
+        engine.SetAssetRoot(AssetRoot());
+        citybus::RegisterEverything(engine);
+        PrefsWriteBehind writeBehind(store);
+        engine.AddSystem(&writeBehind);
+
+        try {
+            engine.LoadSceneNow(opt.scene);
+        } catch (const std::exception& e) {
+            std::cerr << "citybus: " << e.what() << "\n";
+            engine.RemoveSystem(&writeBehind);
+            engine::PreferenceStore::SetCurrent(nullptr);
+            return 2;
+        }
+
+        const float dt = opt.fixedDt.value_or(1.0f / 60.0f);
+        while (!engine::Application::quitRequested()) {
+            engine.Frame(dt);
+            if (opt.maxGameSeconds && engine.time().unscaledTime + 1e-9 >= *opt.maxGameSeconds) break;
+        }
+        engine.ApplicationQuit();
+        engine.RemoveSystem(&writeBehind);
+    }
+    if (!store.Save()) exitCode = exitCode ? exitCode : 1;
+    engine::PreferenceStore::SetCurrent(nullptr);
+    return exitCode;
+}

@@ -1,0 +1,93 @@
+#include "app/cli.h"
+
+#include <cmath>
+
+#include "platform/core/format.h"
+
+namespace citybus {
+
+std::string Usage() {
+    return "usage: citybus [--scene NAME] [--data-dir DIR] [--headless] [--fixed-dt S] [--autoplay]\n"
+           "               [--levels N] [--max-game-seconds S] [--report FILE|-] [--screenshot FILE --frames N]\n"
+           "               [--seed N] [--version] [--help]\n"
+           "\n"
+           "  --scene NAME          start in scene NAME (default: the title scene, Giris)\n"
+           "  --data-dir DIR        where saved progress lives (default: $XDG_DATA_HOME/citybus)\n"
+           "  --headless            no window and no sound; frames run as fast as the CPU allows\n"
+           "  --fixed-dt S          every frame advances S seconds (default 1/60 when headless)\n"
+           "  --autoplay            the autopilot plays as a player would\n"
+           "  --levels N            with --autoplay: stop after N routes ended\n"
+           "  --max-game-seconds S  stop after S seconds of frame time (pauses included)\n"
+           "  --report FILE|-       write one JSON line per finished or failed route\n"
+           "  --screenshot FILE     render --frames N frames, write the last one to FILE (PNG)\n"
+           "  --seed N              seed of the game's random source\n"
+           "  --version             print the version\n"
+           "  --help                print this text\n";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    auto fail = [&](std::string message) {
+        r.error = std::move(message);
+        return r;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--scene" || a == "--data-dir" || a == "--report" || a == "--screenshot") {
+            if (!value(v) || v.empty()) return fail(a + " needs a value");
+            if (a == "--scene") {
+                // Scene names map to files under assets/scenes: no path parts.
+                if (v.find('/') != std::string::npos || v.find('\\') != std::string::npos || v.find("..") != std::string::npos)
+                    return fail("--scene takes a scene name, not a path: '" + v + "'");
+                o.scene = v;
+            } else if (a == "--data-dir") {
+                o.dataDir = v;
+            } else if (a == "--report") {
+                o.report = v;
+            } else {
+                o.screenshot = v;
+            }
+        } else if (a == "--fixed-dt" || a == "--max-game-seconds") {
+            if (!value(v)) return fail(a + " needs a number of seconds");
+            auto f = engine::Format::ParseFloat(v);
+            if (!f || !std::isfinite(*f) || *f <= 0) return fail(a + " needs a positive number of seconds, got '" + v + "'");
+            if (a == "--fixed-dt") {
+                if (*f > 1.0f) return fail("--fixed-dt must be at most 1 second, got '" + v + "'");
+                o.fixedDt = *f;
+            } else {
+                o.maxGameSeconds = *f;
+            }
+        } else if (a == "--levels" || a == "--frames" || a == "--seed") {
+            if (!value(v)) return fail(a + " needs a whole number");
+            auto n = engine::Format::ParseInt(v);
+            if (!n || *n < (a == "--seed" ? 0 : 1)) return fail(a + " needs a " + (a == "--seed" ? "non-negative" : "positive") +
+                                                                 " whole number, got '" + v + "'");
+            if (a == "--levels") o.levels = *n;
+            else if (a == "--frames") o.frames = *n;
+            else o.seed = static_cast<unsigned>(*n);
+        } else {
+            return fail("unknown option '" + a + "'");
+        }
+    }
+    if (o.screenshot && !o.frames) return fail("--screenshot needs --frames N");
+    if (o.frames && !o.screenshot) return fail("--frames is used with --screenshot FILE");
+    if (o.levels && !o.autoplay) return fail("--levels is used with --autoplay");
+    return r;
+}
+
+}  // namespace citybus

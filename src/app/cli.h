@@ -1,0 +1,34 @@
+// The command line of citybus.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace citybus {
+
+struct Options {
+    std::string scene = "Giris";
+    std::optional<std::string> dataDir;
+    bool headless = false;
+    std::optional<float> fixedDt;
+    bool autoplay = false;
+    std::optional<int> levels;
+    std::optional<double> maxGameSeconds;
+    std::optional<std::string> report;
+    std::optional<std::string> screenshot;
+    std::optional<int> frames;
+    std::optional<unsigned> seed;
+    bool version = false;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the line was good
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();
+
+}  // namespace citybus

@@ -1,0 +1,13 @@
+#include "app/composition.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/reflect.h"
+
+namespace citybus {
+
+void RegisterEverything(engine::Engine& engine) {
+    // Each library contributes its own list; the order here is the dependency order.
+    (void)engine;
+}
+
+}  // namespace citybus
