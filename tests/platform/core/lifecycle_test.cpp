@@ -108,7 +108,8 @@ TEST_F(LifecycleTest, DestroyDuringIterationSkipsTheVictimAndKeepsTheRest) {
     Add(b, "b");
     Recorder* rc = Add(c, "c");
     Frame();  // starts
-    ra->onUpdate = [b](Recorder&) { Destroy(b); };
+    Ref<GameObject> victim(b);  // a handle, since the lambda outlives b
+    ra->onUpdate = [victim](Recorder&) { Destroy(victim.get()); };
     rc->onUpdate = [](Recorder&) {
         GameObject* late = GameObject::Create("late");
         late->SetActive(false);
