@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/cli.h"
 
@@ -63,6 +65,27 @@ TEST(Binary, RunsASceneHeadlessAndExitsWithTheRightCodes) {
     EXPECT_EQ(RunBinary("--headless --scene no_such_scene --data-dir " + dir.string()), 2);
     EXPECT_EQ(RunBinary("--bogus"), 2);
     EXPECT_EQ(RunBinary("--version"), 0);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The saved mode 2 (FreeRide) makes the start-up offer routes, which stores Infinite (1).
+TEST(Binary, AHeadlessRunStoresTheModeThatItPlayed) {
+    auto dir = std::filesystem::temp_directory_path() / ("citybus-mode-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // Name and value are the cipher's text for "Game_1_0_GameMode" and "2" (see the cipher tests).
+    const std::string name = "86-DC-AB-13-16-2B-7F-8B-EE-27-3F-25-FB-C2-6C-72-49-F8-0D-B1-0C-7C-05-1C-05-49-E6-02-B4-F4-76-29";
+    std::ofstream(dir / "prefs.json") << R"({"format": "citybus-prefs", "version": 1, "entries": {")" << name
+                                      << R"(": {"string": "92-1B-D0-42-36-C6-37-9D-C8-86-DB-E3-79-AD-0A-A3"}}})";
+    ASSERT_EQ(RunBinary("--headless --scene test_game_controller --max-game-seconds 0.5 --data-dir " + dir.string()), 0);
+    std::ifstream in(dir / "prefs.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "1" under the same name.
+    EXPECT_NE(text.find("C2-5D-BC-8C-5B-BE-52-84-F6-0B-0B-97-4B-AF-55-07"), std::string::npos) << text;
+    EXPECT_EQ(text.find("92-1B-D0-42"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 

@@ -112,16 +112,25 @@ public:
         for (size_t j = 0; j < ctx_.jobs.size(); ++j) {
             auto job = ctx_.jobs[j];
             const TypeInfo* info = job.component->typeInfo();
-            for (auto it = job.fields->begin(); it != job.fields->end(); ++it) {
-                const std::string& key = it.key();
-                if (key == "type" || key == "enabled") continue;
-                if (job.isRect && (key == "position" || key == "euler" || key == "scale")) continue;
+            auto readField = [&](const std::string& key, const json& value) {
                 const FieldInfo* f = info ? info->FindField(key) : nullptr;
                 if (!f)
                     Fail(ctx_, job.objectId,
                          "field '" + key + "': unknown field of " + (info ? info->name : std::string("component")));
-                FieldReader in(&it.value(), &ctx_, Where(ctx_, job.objectId), key);
+                FieldReader in(&value, &ctx_, Where(ctx_, job.objectId), key);
                 f->read(info->cast(job.component), in);
+            };
+            for (auto it = job.fields->begin(); it != job.fields->end(); ++it) {
+                const std::string& key = it.key();
+                if (job.isRect && (key == "position" || key == "euler" || key == "scale")) continue;
+                if (!job.isRect && (key == "type" || key == "enabled")) continue;
+                // "fields" holds fields whose names the entry itself reserves (a field called "type").
+                if (!job.isRect && key == "fields") {
+                    if (!it.value().is_object()) Fail(ctx_, job.objectId, "field 'fields': expected an object of fields");
+                    for (auto f = it.value().begin(); f != it.value().end(); ++f) readField(f.key(), f.value());
+                    continue;
+                }
+                readField(key, it.value());
             }
         }
         for (auto& s : ctx_.sets) ApplySet(s);

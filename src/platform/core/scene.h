@@ -5,6 +5,9 @@
 // loaded. Objects are built in two passes: first every object and component (so references can
 // point anywhere in the file), then every field. The built tree is a template (no callbacks)
 // until Commit hands it to the engine, which then runs Awake/OnEnable in file order.
+//
+// A component entry is {"type": "Level", "coins": 100, ...}. Its keys "type" and "enabled" are
+// the entry's own; a field that carries one of those names goes in "fields": {"type": "End"}.
 #pragma once
 
 #include <map>

@@ -21,6 +21,7 @@ public:
     bool flag = false;
     std::string text;
     Mood mood = Mood::Calm;
+    int type = 0;  // a field whose name the component entry reserves
     Vector3 offset;
     Color tint;
     std::vector<int> numbers;
@@ -39,7 +40,7 @@ public:
 
     static void Reflect(Reflector<Holder>& r) {
         r.Field("number", &Holder::number).Field("ratio", &Holder::ratio).Field("flag", &Holder::flag);
-        r.Field("text", &Holder::text).Field("mood", &Holder::mood).Field("offset", &Holder::offset);
+        r.Field("text", &Holder::text).Field("mood", &Holder::mood).Field("type", &Holder::type).Field("offset", &Holder::offset);
         r.Field("tint", &Holder::tint).Field("numbers", &Holder::numbers).Field("spec", &Holder::spec);
         r.Field("target", &Holder::target).Field("peer", &Holder::peer).Field("spot", &Holder::spot);
         r.Field("peers", &Holder::peers).Field("prefab", &Holder::prefab).Field("onClick", &Holder::onClick);
@@ -81,7 +82,7 @@ TEST_F(SceneTest, FieldsOfEveryKindLoad) {
                        "peers": [{"ref": "b", "component": "Holder"}, null], "prefab": {"asset": "prefabs/crate.json"},
                        "onClick": [{"target": {"ref": "b", "component": "Holder"}, "method": "Add", "arg": 3},
                                    {"target": {"ref": "b", "component": "Holder"}, "method": "Take"}]}]},
-      {"id": "b", "name": "B", "components": [{"type": "Holder"}]}
+      {"id": "b", "name": "B", "components": [{"type": "Holder", "fields": {"type": 4}}]}
     ]})", "test");
     Holder* a = HolderOn("A");
     Holder* b = HolderOn("B");
@@ -106,6 +107,7 @@ TEST_F(SceneTest, FieldsOfEveryKindLoad) {
     EXPECT_EQ(a->gameObject().layer(), 3);
     EXPECT_NEAR((a->transform().forward() - Vector3::right()).magnitude(), 0, 1e-5);
     EXPECT_EQ(b->number, 7);  // a missing field keeps its default
+    EXPECT_EQ(b->type, 4);
     a->onClick.Invoke(Value{true});
     EXPECT_EQ(b->calls, (std::vector<std::string>{"Add 3", "Take true"}));
 }
