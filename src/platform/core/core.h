@@ -1,6 +1,7 @@
 // The engine core in one include, for game components.
 #pragma once
 
+#include "platform/core/animation.h"
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
 #include "platform/core/component.h"

@@ -33,10 +33,10 @@
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/core/routine.h"
 
 namespace engine {
 
-class Routine;
 class AssetDatabase;
 class TypeRegistry;
 class TypeInfo;
