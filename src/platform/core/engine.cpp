@@ -60,7 +60,9 @@ Engine& Engine::Get() {
 }
 Engine* Engine::TryGet() { return g_engine; }
 
-void Engine::AddSystem(EngineSystem* system) { systems_.push_back(system); }
+void Engine::AddSystem(EngineSystem* system) {
+    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+}
 void Engine::RemoveSystem(EngineSystem* system) { std::erase(systems_, system); }
 
 void Engine::InvokeGuarded(Component& component, const char* what, const std::function<void()>& fn) {

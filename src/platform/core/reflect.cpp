@@ -92,6 +92,9 @@ void BoundEvent::Invoke(const Value& value) const {
         } catch (const std::exception& e) {
             Debug::LogError("Exception in " + b.method->name + " of " + target->TypeName() + " on '" +
                             target->gameObject().name() + "': " + e.what());
+        } catch (...) {
+            Debug::LogError("Exception in " + b.method->name + " of " + target->TypeName() + " on '" +
+                            target->gameObject().name() + "'");
         }
     }
     auto listeners = listeners_;
@@ -100,6 +103,8 @@ void BoundEvent::Invoke(const Value& value) const {
             l(value);
         } catch (const std::exception& e) {
             Debug::LogError(std::string("Exception in an event listener: ") + e.what());
+        } catch (...) {
+            Debug::LogError("Exception in an event listener");
         }
     }
 }

@@ -484,8 +484,12 @@ template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<!std::is_same_v<T, GameObject>>> {
     static void Read(Ref<T>& v, const FieldReader& in) {
         if constexpr (std::is_base_of_v<Component, T>) {
-            v = static_cast<T*>(in.ComponentRef([](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; },
-                                                typeid(T).name()));
+            v = static_cast<T*>(in.ComponentRef(
+                [](const Component& c) {
+                    if constexpr (std::is_same_v<T, Component>) return true;
+                    else return dynamic_cast<const T*>(&c) != nullptr;
+                },
+                typeid(T).name()));
         } else {
             if (in.IsNull()) {
                 v = nullptr;
