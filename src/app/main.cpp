@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         engine::Engine engine;
         engine.SetAssetRoot(AssetRoot());
         citybus::RegisterEverything(engine);
+        citybus::Runtime runtime(engine, headless);
         PrefsWriteBehind writeBehind(store);
         engine.AddSystem(&writeBehind);
 
