@@ -1,0 +1,107 @@
+#include "platform/vehicle/vehicle_camera.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/transform.h"
+#include "platform/input/input.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_scene_manager.h"
+
+namespace engine {
+
+void VehicleCamera::Awake() { VehicleSceneManager::SetActivePlayerCamera(this); }
+
+void VehicleCamera::OnDestroy() {
+    if (VehicleSceneManager::activePlayerCamera() == this) VehicleSceneManager::SetActivePlayerCamera(nullptr);
+}
+
+void VehicleCamera::SetMode(CameraMode mode) {
+    if (mode == mode_) return;
+    mode_ = mode;
+    placed_ = false;  // a new mode starts at its place, not on the way there
+    fixedSpotSet_ = false;
+    OnCameraChanged.Raise(mode);
+}
+
+void VehicleCamera::NextMode() { SetMode(static_cast<CameraMode>((static_cast<int>(mode_) + 1) % kModeCount)); }
+
+float VehicleCamera::fieldOfView() const {
+    static const float fov[kModeCount] = {60, 70, 65, 40, 50, 55};
+    return fov[static_cast<int>(mode_)];
+}
+
+CameraView VehicleCamera::view(const Rect& pixelRect) const {
+    CameraView v;
+    v.position = transform().position();
+    v.rotation = transform().rotation();
+    v.fieldOfView = fieldOfView();
+    v.pixelRect = pixelRect;
+    return v;
+}
+
+void VehicleCamera::Update() {
+    if (!allowCycling) return;
+    // The pad reports held buttons; a press is a change from up to down.
+    bool north = Input::GetGamepadButton(GamepadButton::North);
+    if (Input::GetKeyDown(KeyCode::C) || (north && !northWasDown_)) NextMode();
+    northWasDown_ = north;
+}
+
+void VehicleCamera::LateUpdate() {
+    Place(!placed_);
+    placed_ = true;
+}
+
+void VehicleCamera::Place(bool snap) {
+    VehicleController* vehicle = target ? target.get() : VehicleSceneManager::activePlayerVehicle();
+    if (!vehicle) return;
+    const Transform& t = vehicle->transform();
+    Transform& cam = transform();
+    const Vector3 p = t.position();
+    Vector3 ahead(t.forward().x, 0, t.forward().z);
+    ahead = ahead.normalized();
+    if (ahead == Vector3::zero()) ahead = Vector3::forward();
+    const Vector3 side = Vector3::Cross(Vector3::up(), ahead);  // to the vehicle's right
+    const Vector3 look = p + Vector3::up() * 1.6f;
+    const float dt = Time::deltaTime();
+    const float follow = snap ? 1.0f : 1.0f - std::exp(-chaseSmoothing * dt);
+    auto lookFrom = [&](const Vector3& at, const Vector3& point) {
+        cam.SetPositionAndRotation(at, Quaternion::LookRotation(point - at));
+    };
+
+    switch (mode_) {
+        case CameraMode::Chase: {
+            Vector3 wanted = p - ahead * chaseDistance + Vector3::up() * chaseHeight;
+            lookFrom(Vector3::Lerp(cam.position(), wanted, follow), look + ahead * 4);
+            break;
+        }
+        case CameraMode::FirstPerson:
+            cam.SetPositionAndRotation(t.TransformPoint(firstPersonOffset), t.rotation() * Quaternion::Euler(6, 0, 0));
+            break;
+        case CameraMode::Wheel:
+            cam.SetPositionAndRotation(t.TransformPoint(wheelOffset), t.rotation() * Quaternion::Euler(4, 0, 0));
+            break;
+        case CameraMode::Fixed:
+            // A roadside camera: set up ahead of the vehicle, watching it pass, and moved on
+            // ahead again once it is out of range.
+            if (!fixedSpotSet_ || Vector3::Distance(fixedSpot_, p) > fixedRange) {
+                fixedSpot_ = p + ahead * (fixedRange * 0.5f) + side * 9 + Vector3::up() * 3;
+                fixedSpotSet_ = true;
+            }
+            lookFrom(fixedSpot_, look);
+            break;
+        case CameraMode::Cinematic: {
+            orbit_ = Mathf::Repeat(orbit_ + cinematicSpeed * dt, 360);
+            Vector3 around = Quaternion::AngleAxis(orbit_, Vector3::up()) * -ahead;
+            lookFrom(p + around * cinematicDistance + Vector3::up() * cinematicHeight, look);
+            break;
+        }
+        case CameraMode::TopDown:
+            cam.SetPositionAndRotation(p + Vector3::up() * topDownHeight, Quaternion::LookRotation(Vector3::down(), ahead));
+            break;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+// The vehicle camera: the camera-changed event on each mode change, cycling by key, and where
+// each mode puts the camera relative to the bus.
+#include <vector>
+
+#include "vehicle_fixture.h"
+
+namespace {
+
+using engine::Input;
+using engine::KeyCode;
+using engine::Vector3;
+using Mode = engine::VehicleCamera::CameraMode;
+
+class VehicleCameraTest : public testing_support::BusTest {
+protected:
+    void Listen() {
+        connection_ = engine::VehicleCamera::OnCameraChanged.Add([this](Mode m) { changes.push_back(static_cast<int>(m)); });
+    }
+    ~VehicleCameraTest() override { engine::VehicleCamera::OnCameraChanged.Remove(connection_); }
+    // The camera's position in the bus's frame.
+    Vector3 Local() { return bus->transform().InverseTransformPoint(camera->transform().position()); }
+    Vector3 ViewDirection() { return camera->transform().forward(); }
+
+    std::vector<int> changes;
+    engine::Connection connection_;
+};
+
+TEST_F(VehicleCameraTest, EveryModeChangeRaisesTheStaticEventWithTheNewMode) {
+    LoadBus();
+    Listen();
+    ASSERT_EQ(camera->mode(), Mode::Chase);
+    camera->SetMode(Mode::TopDown);
+    camera->SetMode(Mode::TopDown);  // no change, no event
+    camera->NextMode();              // wraps to chase
+    camera->NextMode();
+    EXPECT_EQ(changes, (std::vector<int>{5, 0, 1}));
+    EXPECT_EQ(camera->mode(), Mode::FirstPerson);
+
+    // Key C cycles through all six, once per press.
+    changes.clear();
+    for (int i = 0; i < 6; ++i) {
+        Input::InjectKey(KeyCode::C, true);
+        Frame();
+        Input::InjectKey(KeyCode::C, false);
+        Frame();
+    }
+    EXPECT_EQ(changes, (std::vector<int>{2, 3, 4, 5, 0, 1}));
+
+    changes.clear();
+    camera->allowCycling = false;
+    Input::InjectKey(KeyCode::C, true);
+    Frames(2);
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(VehicleCameraTest, EachModePlacesTheCameraAroundTheBus) {
+    LoadBus();
+    auto* driver = Drive();
+    driver->Set(0.5f, 0.3f);
+    Seconds(4);  // moving and turning, so the modes must follow
+    Vector3 ahead = bus->transform().forward();
+
+    camera->SetMode(Mode::Chase);
+    Frame();
+    EXPECT_LT(Local().z, -10);  // behind
+    EXPECT_GT(Local().y, 3);    // and above
+    EXPECT_GT(Vector3::Dot(ViewDirection(), ahead), 0.8f);
+
+    camera->SetMode(Mode::FirstPerson);
+    Frame();
+    EXPECT_NEAR((Local() - camera->firstPersonOffset).magnitude(), 0, 0.05f);
+    EXPECT_GT(Vector3::Dot(ViewDirection(), bus->transform().forward()), 0.98f);
+
+    camera->SetMode(Mode::Wheel);
+    Frame();
+    EXPECT_NEAR((Local() - camera->wheelOffset).magnitude(), 0, 0.05f);
+
+    camera->SetMode(Mode::TopDown);
+    Frame();
+    EXPECT_NEAR(Local().y, camera->topDownHeight, 0.5f);
+    EXPECT_LT(ViewDirection().y, -0.99f);
+
+    for (Mode m : {Mode::Fixed, Mode::Cinematic}) {
+        camera->SetMode(m);
+        Frame();
+        Vector3 toBus = (bus->transform().position() - camera->transform().position()).normalized();
+        EXPECT_GT(Vector3::Dot(ViewDirection(), toBus), 0.95f) << static_cast<int>(m);  // watching the bus
+    }
+
+    // The fixed camera stands still while the bus drives on, and moves on once it is far.
+    camera->SetMode(Mode::Fixed);
+    Frame();
+    Vector3 spot = camera->transform().position();
+    Seconds(1);
+    EXPECT_EQ(camera->transform().position(), spot);
+    driver->Set(1, 0);
+    Until([&] { return camera->transform().position() != spot; }, 60);
+    EXPECT_NE(camera->transform().position(), spot);
+    EXPECT_LT((camera->transform().position() - bus->transform().position()).magnitude(), camera->fixedRange);
+}
+
+TEST_F(VehicleCameraTest, TheActiveCameraFollowsTheActiveVehicleAndClearsWhenDestroyed) {
+    LoadBus();
+    camera->target = nullptr;  // follow whichever vehicle is the player's
+    engine::Instantiate(bus->gameObject(), {40, 0.05f, 0}, engine::Quaternion::identity());
+    camera->SetMode(Mode::TopDown);
+    Frame();
+    EXPECT_NEAR(camera->transform().position().x, 40, 0.5f);
+    engine::VehicleSceneManager::SetActivePlayerVehicle(bus);
+    Frame();
+    EXPECT_NEAR(camera->transform().position().x, 0, 0.5f);
+
+    engine::Destroy(&camera->gameObject());
+    EXPECT_EQ(engine::VehicleSceneManager::activePlayerCamera(), nullptr);
+}
+
+}  // namespace
