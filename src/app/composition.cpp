@@ -1,15 +1,27 @@
 #include "app/composition.h"
 
+#include <string>
+
+#include "economy/ads_types.h"
+#include "economy/coin_controller.h"
 #include "game/game_types.h"
+#include "garage/garage_types.h"
+#include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/core/animation.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
 #include "platform/gestures/gestures.h"
 #include "platform/input/input.h"
+#include "platform/kit/kit.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/render.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+#include "ui/ui_controller.h"
 
 namespace citybus {
 
@@ -22,7 +34,16 @@ void RegisterEverything(engine::Engine& engine) {
     engine::RegisterUiTypes(types);
     engine::RegisterUiAssetLoaders(assets);
     engine::RegisterGestureTypes(types);
+    engine::RegisterPhysicsTypes(types);
+    engine::RegisterVehicleTypes(types);
+    engine::RegisterKitTypes(types);
+    engine::RegisterRenderTypes(types);
+    engine::RegisterRenderAssetLoaders(assets);
     Orvane::Game::RegisterGameTypes(types);
+    Orvane::UI::RegisterHudTypes(types);
+    Orvane::Controllers::RegisterEconomyTypes(types);
+    Orvane::Controllers::RegisterAdsTypes(types);
+    citybus::garage::RegisterGarageTypes(types);
 }
 
 struct Runtime::Systems {
@@ -32,13 +53,28 @@ struct Runtime::Systems {
     engine::GestureSystem gestures;
     engine::EventSystem events;
     engine::TweenSystem tweens;
+    engine::PhysicsWorld physics;
+    engine::ads::AdNetwork ads;
     std::unique_ptr<engine::AudioSystem> audio;
+    engine::Engine& engine;
 
-    Systems(engine::Engine& e, bool headless)
-        : input(e), gestures(e), events(e), tweens(e), audio(engine::AudioSystem::Create(headless, e)) {}
+    Systems(engine::Engine& e, bool headless, const std::string& assetRoot)
+        : input(e),
+          gestures(e),
+          events(e),
+          tweens(e),
+          physics(e),
+          ads(e, engine::ads::LoadAdsConfig(assetRoot + "/config/ads.json", headless)),
+          audio(engine::AudioSystem::Create(headless, e)),
+          engine(e) {
+        // The physics world leaves joining the frame to its owner.
+        engine.AddSystem(&physics);
+    }
+    ~Systems() { engine.RemoveSystem(&physics); }
 };
 
-Runtime::Runtime(engine::Engine& engine, bool headless) : systems_(std::make_unique<Systems>(engine, headless)) {}
+Runtime::Runtime(engine::Engine& engine, bool headless)
+    : systems_(std::make_unique<Systems>(engine, headless, engine.assetRoot())) {}
 Runtime::~Runtime() = default;
 
 }  // namespace citybus

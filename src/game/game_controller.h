@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "game/bus_stop_container.h"
@@ -17,6 +19,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
+#include "platform/core/routine.h"
 #include "platform/core/transform.h"
 
 namespace Orvane::Game {
@@ -73,13 +76,19 @@ public:
     // OnGameStateChanged. The state is not saved.
     void SetState(GameState value);
 
-    // Level play and infinite mode.
+    // Level play. TimeDown runs one frame of the time limit (every frame while timeLimit is on and
+    // the state is Started) and calls TimeFailed when it runs out. FinishGame is called by the end
+    // stop when its countdown ends; NextLevel, RestartGame and GoToStart by the HUD's controls.
     void TimeDown();
     void TimeFailed();
     void FinishGame();
     void NextLevel();
     void RestartGame();
+    // Back to the spawn point, frozen, with control returned 0.1 s later.
     void GoToStart();
+
+    // Infinite mode: offer one route per stop container, open or close the offer panel's view of
+    // the selected route, play the selected route.
     void PlayInfiniteMode();
     void PlayInifiniteLevel();
     void ShowInfiniteLevel(bool enabled);
@@ -96,6 +105,17 @@ public:
 private:
     void LoadLevel();
     float GetPassedTimePercentage() const;
+    static int StarsForShare(float share);
+    void SetTimerText(const std::string& text);
+    // The start callback of a level or route: the time limit runs and the player drives the
+    // vehicle on this object.
+    void OnRouteStart(const engine::Ref<engine::GameObject>& vehicleObject);
+    engine::Routine GiveBackVehicle();
+    engine::Routine ShowStartLaterCR(float delay, engine::Ref<BusStop> stop);
+    void StopPendingStartReShow();
+    void ResetAndHideContainerStops();
+    // The template of the saved "TruckID" (vehicle 0 when it has none), created at `at`.
+    engine::GameObject* CreateSavedVehicle(const engine::Transform* at);
 
     static inline engine::Ref<GameController> instance_;
 
@@ -104,6 +124,8 @@ private:
     GameState previousState_ = GameState::Starting;
     GameMode mode_ = GameMode::Levels;
     GameState state_ = GameState::Starting;
+    // The delayed re-show of a closed start stop, while it waits.
+    std::optional<engine::Coroutine> showStartLater_;
 };
 
 }  // namespace Orvane::Game

@@ -7,7 +7,7 @@ class TypeRegistry;
 
 namespace Orvane::Game {
 
-// GameController, Level and BusStop, under their own names.
+// Every component type of the gameplay library, under its own name.
 void RegisterGameTypes(engine::TypeRegistry& types);
 
 }  // namespace Orvane::Game

@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "platform/core/game_object.h"  // the prefab table owns GameObject trees
 #include "platform/core/object.h"
 
 namespace engine {

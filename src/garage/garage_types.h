@@ -1,0 +1,13 @@
+// The garage library's part of the composition root's one registration list.
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace citybus::garage {
+
+// VehicleSelect under its own name.
+void RegisterGarageTypes(engine::TypeRegistry& types);
+
+}  // namespace citybus::garage

@@ -1,0 +1,372 @@
+#include "platform/render/camera.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/transform.h"
+#include "platform/physics/physics_world.h"  // Ray
+#include "platform/render/light.h"
+#include "platform/render/quality.h"
+#include "platform/render/render_backend.h"
+#include "platform/render/renderer.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<Camera*>& Registry() {
+    static std::vector<Camera*> list;
+    return list;
+}
+Camera* g_current = nullptr;
+int g_renderDepth = 0;
+// Reflections of reflections end here; one level is what mirrors need.
+constexpr int kMaxRenderDepth = 4;
+constexpr int kMaxShaderPointLights = 8;
+
+float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// Frustum planes (a, b, c, d), inside where a x + b y + c z + d >= 0, from a clip matrix.
+struct Frustum {
+    Vector4 planes[6];
+    explicit Frustum(const Matrix4x4& m) {
+        Vector4 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2), r3 = m.GetRow(3);
+        planes[0] = r3 + r0;
+        planes[1] = r3 - r0;
+        planes[2] = r3 + r1;
+        planes[3] = r3 - r1;
+        planes[4] = r3 + r2;
+        planes[5] = r3 - r2;
+    }
+    bool Touches(const Bounds& b) const {
+        for (const Vector4& p : planes) {
+            float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
+            float r = Mathf::Abs(p.x) * b.extents.x + Mathf::Abs(p.y) * b.extents.y + Mathf::Abs(p.z) * b.extents.z;
+            if (d + r < 0) return false;
+        }
+        return true;
+    }
+};
+
+void CallWillRender(Component& c) {
+    if (Engine* e = Engine::TryGet()) {
+        e->InvokeGuarded(c, "OnWillRenderObject", [&c] { c.OnWillRenderObject(); });
+        return;
+    }
+    try {
+        c.OnWillRenderObject();
+    } catch (const std::exception& ex) {
+        Debug::LogError(c.name() + " (" + c.TypeName() + ").OnWillRenderObject: " + ex.what());
+    }
+}
+
+}  // namespace
+
+void Camera::Reflect(Reflector<Camera>& r) {
+    r.Field("clearFlags", &Camera::clearFlags)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("orthographic", &Camera::orthographic)
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Field("rect", &Camera::rect)
+        .Field("depth", &Camera::depth)
+        .Field("cullingMask", &Camera::cullingMask)
+        .Field("targetTexture", &Camera::targetTexture);
+}
+
+void Skybox::Reflect(Reflector<Skybox>& r) { r.Field("material", &Skybox::material); }
+
+// ---- registry ---------------------------------------------------------------------------------
+
+void Camera::OnEnable() {
+    if (registrySlot_ >= 0) return;
+    registrySlot_ = static_cast<int>(Registry().size());
+    Registry().push_back(this);
+}
+
+void Camera::OnDisable() { Unregister(); }
+Camera::~Camera() { Unregister(); }
+
+void Camera::Unregister() {
+    if (registrySlot_ < 0) return;
+    // Erase rather than swap, so allCameras and main keep the enable order.
+    auto& list = Registry();
+    list.erase(list.begin() + registrySlot_);
+    for (size_t i = static_cast<size_t>(registrySlot_); i < list.size(); ++i) list[i]->registrySlot_ = static_cast<int>(i);
+    registrySlot_ = -1;
+    if (g_current == this) g_current = nullptr;
+}
+
+const std::vector<Camera*>& Camera::allCameras() { return Registry(); }
+Camera* Camera::current() { return g_current; }
+Camera* Camera::main() {
+    for (Camera* c : Registry())
+        if (c->CompareTag("MainCamera")) return c;
+    return nullptr;
+}
+
+// ---- geometry ---------------------------------------------------------------------------------
+
+Rect Camera::pixelRect() const {
+    float w = static_cast<float>(targetTexture ? targetTexture->width() : Screen::width());
+    float h = static_cast<float>(targetTexture ? targetTexture->height() : Screen::height());
+    float x0 = Mathf::Clamp01(rect.x), y0 = Mathf::Clamp01(rect.y);
+    float x1 = Mathf::Clamp01(rect.x + rect.width), y1 = Mathf::Clamp01(rect.y + rect.height);
+    return {x0 * w, y0 * h, Mathf::Max(x1 - x0, 0.0f) * w, Mathf::Max(y1 - y0, 0.0f) * h};
+}
+int Camera::pixelWidth() const { return Mathf::RoundToInt(pixelRect().width); }
+int Camera::pixelHeight() const { return Mathf::RoundToInt(pixelRect().height); }
+
+float Camera::aspect() const {
+    if (customAspect_) return aspect_;
+    Rect r = pixelRect();
+    return r.height > 0 ? r.width / r.height : 1.0f;
+}
+void Camera::SetAspect(float a) {
+    aspect_ = a;
+    customAspect_ = true;
+}
+void Camera::ResetAspect() { customAspect_ = false; }
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    if (customView_) return viewMatrix_;
+    // Scale is ignored: a camera under a scaled parent still sees the world at its true size.
+    Matrix4x4 v = Matrix4x4::Rotate(Quaternion::Inverse(transform().rotation())) * Matrix4x4::Translate(-transform().position());
+    v.SetRow(2, -v.GetRow(2));
+    return v;
+}
+void Camera::SetWorldToCameraMatrix(const Matrix4x4& m) {
+    viewMatrix_ = m;
+    customView_ = true;
+}
+void Camera::ResetWorldToCameraMatrix() { customView_ = false; }
+
+Matrix4x4 Camera::projectionMatrix() const {
+    if (customProjection_) return projection_;
+    float a = aspect();
+    float n = nearClipPlane, f = Mathf::Max(farClipPlane, nearClipPlane + 1e-3f);
+    if (orthographic) return Matrix4x4::Ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, n, f);
+    return Matrix4x4::Perspective(fieldOfView, a, n, f);
+}
+void Camera::SetProjectionMatrix(const Matrix4x4& m) {
+    projection_ = m;
+    customProjection_ = true;
+}
+void Camera::ResetProjectionMatrix() { customProjection_ = false; }
+
+Matrix4x4 Camera::CalculateObliqueMatrix(const Vector4& clipPlane) const {
+    // Lengyel's oblique near plane: move the near plane onto clipPlane and keep the far plane
+    // as close to the old one as the new near plane allows.
+    Matrix4x4 p = projectionMatrix();
+    auto sgn = [](float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); };
+    Vector4 q = p.inverse() * Vector4{sgn(clipPlane.x), sgn(clipPlane.y), 1.0f, 1.0f};
+    float dot = Vector4::Dot(clipPlane, q);
+    if (Mathf::Abs(dot) < 1e-12f) return p;
+    Vector4 c = clipPlane * (2.0f / dot);
+    p.SetRow(2, c - p.GetRow(3));
+    return p;
+}
+
+Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
+    Rect r = pixelRect();
+    return {r.width > 0 ? (s.x - r.x) / r.width : 0, r.height > 0 ? (s.y - r.y) / r.height : 0, s.z};
+}
+Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {
+    Rect r = pixelRect();
+    return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
+}
+
+Ray Camera::ViewportPointToRay(const Vector3& v) const {
+    Matrix4x4 inv = (projectionMatrix() * worldToCameraMatrix()).inverse();
+    float nx = v.x * 2 - 1, ny = v.y * 2 - 1;
+    Vector3 nearP = inv.MultiplyPoint({nx, ny, -1});
+    Vector3 farP = inv.MultiplyPoint({nx, ny, 1});
+    Ray ray;
+    ray.origin = nearP;
+    ray.direction = (farP - nearP).normalized();
+    return ray;
+}
+Ray Camera::ScreenPointToRay(const Vector3& s) const { return ViewportPointToRay(ScreenToViewportPoint(s)); }
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& p) const {
+    Matrix4x4 view = worldToCameraMatrix();
+    Vector4 viewP = view * Vector4{p.x, p.y, p.z, 1};
+    Vector4 clip = projectionMatrix() * viewP;
+    float w = Mathf::Abs(clip.w) > 1e-12f ? clip.w : 1e-12f;
+    return {(clip.x / w + 1) * 0.5f, (clip.y / w + 1) * 0.5f, -viewP.z};
+}
+Vector3 Camera::WorldToScreenPoint(const Vector3& p) const { return ViewportToScreenPoint(WorldToViewportPoint(p)); }
+
+Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
+    Matrix4x4 invP = projectionMatrix().inverse();
+    float nx = v.x * 2 - 1, ny = v.y * 2 - 1;
+    Vector3 nearV = invP.MultiplyPoint({nx, ny, -1});
+    Vector3 farV = invP.MultiplyPoint({nx, ny, 1});
+    float span = farV.z - nearV.z;
+    float t = Mathf::Abs(span) > 1e-12f ? (-v.z - nearV.z) / span : 0;
+    Vector3 pointV = Vector3::LerpUnclamped(nearV, farV, t);
+    return worldToCameraMatrix().inverse().MultiplyPoint(pointV);
+}
+Vector3 Camera::ScreenToWorldPoint(const Vector3& s) const { return ViewportToWorldPoint(ScreenToViewportPoint(s)); }
+
+// ---- rendering --------------------------------------------------------------------------------
+
+void Camera::Render() {
+    if (g_renderDepth >= kMaxRenderDepth) {
+        Debug::LogError("Camera '" + name() + "': Render called " + std::to_string(kMaxRenderDepth) +
+                        " levels deep inside other renders; this render is skipped");
+        return;
+    }
+    RenderBackend& backend = RenderBackend::Active();
+    // Objects do not move while cameras render, so nested renders reuse the outer one's matrices.
+    unsigned stamp = g_renderDepth == 0 ? Renderer::NextRenderStamp() : Renderer::RenderStamp();
+    struct Scope {
+        Camera* previous;
+        explicit Scope(Camera* self) : previous(g_current) {
+            g_current = self;
+            ++g_renderDepth;
+        }
+        ~Scope() {
+            g_current = previous;
+            --g_renderDepth;
+        }
+    } scope(this);
+
+    CameraRenderData data;
+    data.camera = this;
+    data.target = targetTexture.get();
+    if (data.target) data.target->Create();
+    data.pixelRect = pixelRect();
+    data.view = worldToCameraMatrix();
+    data.projection = projectionMatrix();
+    data.position = data.view.inverse().MultiplyPoint3x4({});
+    Frustum frustum(data.projection * data.view);
+
+    // 1. Cull. Nothing runs callbacks here, so the registry cannot change under the loop.
+    std::vector<Ref<Renderer>> visible;
+    for (Renderer* r : Renderer::Enabled()) {
+        if (!((static_cast<unsigned>(cullingMask) >> r->gameObject().layer()) & 1u)) continue;
+        if (!r->mesh() || !r->sharedMaterial()) continue;
+        if (!frustum.Touches(r->worldBounds(stamp))) continue;
+        visible.emplace_back(r);
+    }
+
+    // 2. OnWillRenderObject, before anything is drawn. A callback may render another camera,
+    // destroy or disable things, or add components: every step re-checks what it holds.
+    for (auto& ref : visible) {
+        Renderer* r = ref.get();
+        if (!r) continue;
+        GameObject& go = r->gameObject();
+        size_t count = go.components().size();
+        for (size_t i = 0; i < count && i < go.components().size(); ++i) {
+            Component* c = go.components()[i].get();
+            if (c->isActiveAndEnabled()) CallWillRender(*c);
+            if (!ref) break;
+        }
+    }
+
+    // 3. Draw list. Settings are read after the callbacks, which may have changed them.
+    data.clearFlags = clearFlags;
+    data.backgroundColor = backgroundColor;
+    data.invertCulling = GL::invertCulling();
+    if (clearFlags == CameraClearFlags::Skybox) {
+        Skybox* own = GetComponent<Skybox>();
+        Material* sky = own && own->isActiveAndEnabled() ? own->material.get() : nullptr;
+        if (!own || !own->isActiveAndEnabled()) sky = RenderSettings::skybox.get();
+        data.skybox = sky;
+    }
+    int visibleCount = 0;
+    for (auto& ref : visible) {
+        Renderer* r = ref.get();
+        if (!r || !r->isActiveAndEnabled()) continue;
+        Mesh* mesh = r->mesh();
+        if (!mesh || r->sharedMaterials.empty()) continue;
+        ++visibleCount;
+        const Matrix4x4* world = &r->worldMatrix(stamp);
+        float distance = (r->worldBounds(stamp).center - data.position).magnitude();
+        int slots = static_cast<int>(r->sharedMaterials.size());
+        for (int sub = 0; sub < mesh->subMeshCount(); ++sub) {
+            Material* m = r->sharedMaterials[static_cast<size_t>(Mathf::Min(sub, slots - 1))].get();
+            if (!m || mesh->GetTriangles(sub).empty()) continue;
+            data.items.push_back({mesh, sub, m, world, distance});
+        }
+    }
+    auto opaqueEnd = std::stable_partition(data.items.begin(), data.items.end(),
+                                           [](const DrawItem& d) { return !d.material->transparent(); });
+    auto key = [](const DrawItem& d) {
+        return std::make_tuple(d.material->renderQueue(), static_cast<int>(d.material->shader()->kind()), d.material, d.mesh, d.subMesh);
+    };
+    std::stable_sort(data.items.begin(), opaqueEnd, [&](const DrawItem& a, const DrawItem& b) { return key(a) < key(b); });
+    std::stable_sort(opaqueEnd, data.items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.material->renderQueue() != b.material->renderQueue()) return a.material->renderQueue() < b.material->renderQueue();
+        return a.distance > b.distance;
+    });
+    int split = static_cast<int>(opaqueEnd - data.items.begin());
+    for (int i = 0; i < static_cast<int>(data.items.size());) {
+        int j = i + 1;
+        const DrawItem& first = data.items[static_cast<size_t>(i)];
+        while (j < static_cast<int>(data.items.size()) && (i < split) == (j < split)) {
+            const DrawItem& d = data.items[static_cast<size_t>(j)];
+            if (d.mesh != first.mesh || d.subMesh != first.subMesh || d.material != first.material) break;
+            ++j;
+        }
+        (i < split ? data.opaque : data.transparent).push_back({i, j - i});
+        i = j;
+    }
+
+    // Lights: every directional light, then the most important point lights the quality allows.
+    std::vector<std::pair<float, LightData>> points;
+    int pointBudget = Mathf::Min(QualitySettings::pixelLightCount(), kMaxShaderPointLights);
+    for (Light* l : Light::Enabled()) {
+        LightData d;
+        d.type = l->type;
+        d.color = l->color * l->intensity;
+        d.position = l->transform().position();
+        d.direction = l->transform().forward();
+        d.range = Mathf::Max(l->range, 1e-3f);
+        if (l->type == Light::Type::Directional) {
+            data.lights.push_back(d);
+        } else if (pointBudget > 0 && frustum.Touches(Bounds(d.position, Vector3::one() * (2 * d.range)))) {
+            float beyond = Mathf::Max((d.position - data.position).magnitude() - d.range, 0.0f);
+            points.emplace_back(Luminance(d.color) / (1.0f + beyond), d);
+        }
+    }
+    std::stable_sort(points.begin(), points.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < points.size() && static_cast<int>(i) < pointBudget; ++i) data.lights.push_back(points[i].second);
+
+    data.ambient = RenderSettings::ambientLight;
+    data.fog = RenderSettings::fog;
+    data.fogMode = RenderSettings::fogMode;
+    data.fogColor = RenderSettings::fogColor;
+    data.fogDensity = RenderSettings::fogDensity;
+    data.fogStart = RenderSettings::fogStartDistance;
+    data.fogEnd = RenderSettings::fogEndDistance;
+
+    if (Bloom* b = GetComponent<Bloom>(); b && b->isActiveAndEnabled()) data.bloom = b;
+    if (SunShafts* s = GetComponent<SunShafts>(); s && s->isActiveAndEnabled()) {
+        data.sunShafts = s;
+        if (Transform* sun = s->sunTransform.get()) {
+            data.sunPosition = sun->position();
+        } else {
+            Vector3 toSun = Vector3{0.3f, 0.6f, 1.0f}.normalized();
+            for (const LightData& l : data.lights)
+                if (l.type == Light::Type::Directional) {
+                    toSun = -l.direction;
+                    break;
+                }
+            data.sunPosition = data.position + toSun * farClipPlane;
+        }
+    }
+
+    backend.stats.cameras += 1;
+    backend.stats.visibleRenderers += visibleCount;
+    backend.stats.batches += static_cast<int>(data.opaque.size() + data.transparent.size());
+    backend.RenderCamera(data);
+}
+
+}  // namespace engine

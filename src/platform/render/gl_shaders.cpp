@@ -1,0 +1,236 @@
+#include "platform/render/gl_shaders.h"
+
+namespace engine::gl_shaders {
+
+const char* const kSceneVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProj;
+uniform vec4 uTexST;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vClip;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    mat3 m = mat3(model);
+    // The inverse transpose of a rotation-and-scale matrix without its inverse: M / scale².
+    vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    vNormal = m * (aNormal / max(scale2, vec3(1e-12)));
+    vWorldPos = world.xyz;
+    vUv = aUv * uTexST.xy + uTexST.zw;
+    vClip = uViewProj * world;
+    gl_Position = vClip;
+}
+)";
+
+const char* const kSceneFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vClip;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+uniform vec3 uAmbient;
+uniform int uDirCount;
+uniform vec3 uDirDirection[2];
+uniform vec3 uDirColor[2];
+uniform int uPointCount;
+uniform vec4 uPointPosRange[8];
+uniform vec3 uPointColor[8];
+uniform vec3 uCameraPos;
+uniform int uFogMode;       // 0 none, 1 linear, 2 exponential, 3 exponential squared
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;    // density, start, end
+#ifdef SELF_ILLUM
+uniform sampler2D uIllumTex;
+uniform float uEmission;
+#endif
+#ifdef MIRROR
+uniform sampler2D uReflectionTex;
+#endif
+
+vec3 Lighting(vec3 n) {
+    vec3 light = uAmbient;
+    for (int i = 0; i < uDirCount; ++i) light += uDirColor[i] * max(dot(n, -uDirDirection[i]), 0.0);
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 toLight = uPointPosRange[i].xyz - vWorldPos;
+        float dist = length(toLight);
+        float fade = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
+        light += uPointColor[i] * max(dot(n, toLight / max(dist, 1e-4)), 0.0) * fade * fade;
+    }
+    return light;
+}
+
+void main() {
+    vec4 albedo = uColor * texture(uMainTex, vUv);
+#if defined(UNLIT)
+    vec3 color = albedo.rgb;
+#elif defined(MIRROR)
+    vec2 screen = vClip.xy / vClip.w * 0.5 + 0.5;
+    vec3 color = albedo.rgb * texture(uReflectionTex, screen).rgb;
+#else
+    vec3 color = albedo.rgb * Lighting(normalize(vNormal));
+#endif
+#ifdef SELF_ILLUM
+    color += albedo.rgb * texture(uIllumTex, vUv).a * uEmission;
+#endif
+    if (uFogMode != 0) {
+        float dist = length(vWorldPos - uCameraPos);
+        float f;
+        if (uFogMode == 1) f = (uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4);
+        else if (uFogMode == 2) f = exp(-uFogParams.x * dist);
+        else f = exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
+        color = mix(uFogColor, color, clamp(f, 0.0, 1.0));
+    }
+    fragColor = vec4(color, albedo.a);
+}
+)";
+
+const char* const kFullscreenVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform mat4 uInvViewProj;  // the view without its translation
+uniform vec4 uViewport;      // the camera's pixel rectangle in the target
+uniform vec2 uTargetSize;
+uniform vec3 uSkyTint;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform float uExposure;
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSunColor;
+void main() {
+    vec2 ndc = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
+    vec4 nearP = uInvViewProj * vec4(ndc, -1.0, 1.0);
+    vec4 farP = uInvViewProj * vec4(ndc, 1.0, 1.0);
+    vec3 dir = normalize(farP.xyz / farP.w - nearP.xyz / nearP.w);
+    vec3 sky = mix(uHorizon, uSkyTint, pow(clamp(dir.y, 0.0, 1.0), 0.5));
+    vec3 ground = mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
+    vec3 color = dir.y >= 0.0 ? sky : ground;
+    float sun = max(dot(dir, uSunDirection), 0.0);
+    color += uSunColor * (pow(sun, 900.0) * 4.0 + pow(sun, 12.0) * 0.15);
+    fragColor = vec4(color * uExposure, 1.0);
+}
+)";
+
+// Four taps per pixel of the quarter-size buffer, keeping what lies above the threshold.
+const char* const kBrightFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec4 uSourceRect;  // the viewport inside the source, in texture coordinates
+uniform vec2 uTexel;       // one source pixel
+uniform float uThreshold;
+void main() {
+    vec2 uv = uSourceRect.xy + vUv * uSourceRect.zw;
+    vec3 c = texture(uSource, uv + uTexel * vec2(-1, -1)).rgb + texture(uSource, uv + uTexel * vec2(1, -1)).rgb +
+             texture(uSource, uv + uTexel * vec2(-1, 1)).rgb + texture(uSource, uv + uTexel * vec2(1, 1)).rgb;
+    c *= 0.25;
+    float peak = max(c.r, max(c.g, c.b));
+    float keep = max(peak - uThreshold, 0.0) / max(1.0 - uThreshold, 1e-3);
+    fragColor = vec4(c * keep, 1.0);
+}
+)";
+
+const char* const kBlurFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec2 uStep;
+void main() {
+    vec3 c = texture(uSource, vUv).rgb * 0.227027;
+    c += (texture(uSource, vUv + uStep * 1.3846).rgb + texture(uSource, vUv - uStep * 1.3846).rgb) * 0.316216;
+    c += (texture(uSource, vUv + uStep * 3.2308).rgb + texture(uSource, vUv - uStep * 3.2308).rgb) * 0.070270;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// Sky pixels near the sun, from the finished picture and its depth.
+const char* const kShaftMaskFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform sampler2D uDepth;
+uniform vec4 uSourceRect;
+uniform vec2 uSun;       // the sun's point in the viewport, 0…1
+uniform float uAspect;
+uniform float uMaxRadius;
+void main() {
+    vec2 uv = uSourceRect.xy + vUv * uSourceRect.zw;
+    float sky = texture(uDepth, uv).r >= 0.99999 ? 1.0 : 0.0;
+    vec2 d = (vUv - uSun) * vec2(uAspect, 1.0);
+    float fall = 1.0 - smoothstep(0.0, uMaxRadius, length(d));
+    vec3 c = texture(uSource, uv).rgb;
+    fragColor = vec4(c * sky * fall, 1.0);
+}
+)";
+
+const char* const kRadialBlurFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec2 uSun;
+uniform float uRadius;
+void main() {
+    vec2 toSun = (uSun - vUv) * uRadius / 6.0;
+    vec3 c = vec3(0.0);
+    vec2 uv = vUv;
+    for (int i = 0; i < 6; ++i) {
+        c += texture(uSource, uv).rgb;
+        uv += toSun;
+    }
+    fragColor = vec4(c / 6.0, 1.0);
+}
+)";
+
+const char* const kAddFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec3 uTint;
+void main() {
+    fragColor = vec4(texture(uSource, vUv).rgb * uTint, 1.0);
+}
+)";
+
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+uniform sampler2D uTexture;
+void main() {
+    fragColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+}  // namespace engine::gl_shaders

@@ -1,0 +1,139 @@
+#include "platform/render/quality.h"
+
+#include "platform/core/math.h"
+
+namespace engine {
+
+namespace {
+
+const std::vector<QualitySettings::Level>& Table() {
+    using S = QualitySettings::ShadowQuality;
+    static const std::vector<QualitySettings::Level> table = {
+        {"Low", 0, S::Disable, 0.75f, 0},
+        {"Medium", 2, S::HardOnly, 1.0f, 0},
+        {"High", 4, S::All, 1.0f, 4},
+    };
+    return table;
+}
+
+// Medium by default: with Mesa's software renderer, High's multisampling costs several times
+// the frame (see bench/render_bench.cpp).
+struct QualityState {
+    int level = 1;
+    int pixelLights = 2;
+    QualitySettings::ShadowQuality shadows = QualitySettings::ShadowQuality::HardOnly;
+    float resolutionScale = 1;
+    int antiAliasing = 0;
+    int activeAntiAliasing = 0;
+};
+QualityState& Q() {
+    static QualityState q;
+    return q;
+}
+
+int ValidSamples(int samples) {
+    if (samples >= 8) return 8;
+    if (samples >= 4) return 4;
+    if (samples >= 2) return 2;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> QualitySettings::names() {
+    std::vector<std::string> out;
+    for (auto& l : Table()) out.push_back(l.name);
+    return out;
+}
+const std::vector<QualitySettings::Level>& QualitySettings::levels() { return Table(); }
+int QualitySettings::GetQualityLevel() { return Q().level; }
+
+void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges) {
+    index = Mathf::Clamp(index, 0, static_cast<int>(Table().size()) - 1);
+    const Level& l = Table()[static_cast<size_t>(index)];
+    QualityState& q = Q();
+    q.level = index;
+    q.pixelLights = l.pixelLightCount;
+    q.shadows = l.shadows;
+    q.resolutionScale = l.resolutionScale;
+    q.antiAliasing = l.antiAliasing;
+    if (applyExpensiveChanges) q.activeAntiAliasing = l.antiAliasing;
+}
+
+int QualitySettings::pixelLightCount() { return Q().pixelLights; }
+void QualitySettings::SetPixelLightCount(int count) { Q().pixelLights = Mathf::Max(count, 0); }
+QualitySettings::ShadowQuality QualitySettings::shadows() { return Q().shadows; }
+void QualitySettings::SetShadows(ShadowQuality value) { Q().shadows = value; }
+float QualitySettings::resolutionScale() { return Q().resolutionScale; }
+void QualitySettings::SetResolutionScale(float scale) { Q().resolutionScale = Mathf::Clamp(scale, 0.25f, 2.0f); }
+int QualitySettings::antiAliasing() { return Q().antiAliasing; }
+int QualitySettings::activeAntiAliasing() { return Q().activeAntiAliasing; }
+void QualitySettings::SetAntiAliasing(int samples) {
+    // Setting it directly is an explicit request, so it applies at once.
+    Q().antiAliasing = Q().activeAntiAliasing = ValidSamples(samples);
+}
+void QualitySettings::ResetToDefaults() { SetQualityLevel(1, true); }
+
+// ---- Screen -----------------------------------------------------------------------------------
+
+namespace {
+struct ScreenState {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool windowAttached = false;
+    Screen::Request request;
+    std::vector<Resolution> modes;
+};
+ScreenState& S() {
+    static ScreenState s;
+    return s;
+}
+const std::vector<Resolution>& CommonModes() {
+    static const std::vector<Resolution> modes = {{1920, 1080, 60}, {1600, 900, 60}, {1280, 720, 60}, {900, 506, 60}};
+    return modes;
+}
+}  // namespace
+
+int Screen::width() { return S().width; }
+int Screen::height() { return S().height; }
+bool Screen::fullScreen() { return S().fullscreen; }
+void Screen::SetFullScreen(bool value) { SetResolution(S().request.pending ? S().request.width : S().width,
+                                                       S().request.pending ? S().request.height : S().height, value); }
+
+void Screen::SetResolution(int width, int height, bool fullscreen) {
+    width = Mathf::Max(width, 1);
+    height = Mathf::Max(height, 1);
+    if (!S().windowAttached) {
+        S().width = width;
+        S().height = height;
+        S().fullscreen = fullscreen;
+        return;
+    }
+    S().request = {true, width, height, fullscreen};
+}
+
+Resolution Screen::currentResolution() { return {S().width, S().height, 60}; }
+const std::vector<Resolution>& Screen::resolutions() { return S().modes.empty() ? CommonModes() : S().modes; }
+void Screen::SetSize(int width, int height) {
+    S().width = Mathf::Max(width, 1);
+    S().height = Mathf::Max(height, 1);
+}
+void Screen::SetFullScreenState(bool fullscreen) { S().fullscreen = fullscreen; }
+void Screen::SetAvailableResolutions(std::vector<Resolution> modes) { S().modes = std::move(modes); }
+Screen::Request Screen::TakeRequest() {
+    Request r = S().request;
+    S().request = {};
+    return r;
+}
+void Screen::SetWindowAttached(bool attached) { S().windowAttached = attached; }
+void Screen::ResetToDefaults() { S() = ScreenState{}; }
+
+// ---- GL ---------------------------------------------------------------------------------------
+
+namespace {
+bool g_invertCulling = false;
+}
+bool GL::invertCulling() { return g_invertCulling; }
+void GL::SetInvertCulling(bool value) { g_invertCulling = value; }
+
+}  // namespace engine

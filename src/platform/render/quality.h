@@ -1,0 +1,98 @@
+// Process-wide render settings: quality levels, the screen, and the back-face inversion switch.
+// Main thread only; they live for the whole run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The quality levels: "Low", "Medium", "High"; a run starts at 1, Medium.
+//
+//   level   pixelLightCount  shadows   resolutionScale  antiAliasing
+//   Low     0                Disable   0.75             0
+//   Medium  2                HardOnly  1                0
+//   High    4                All       1                4
+//
+// SetQualityLevel applies the level's pixel lights, shadows and resolution scale at once; the
+// anti-aliasing change rebuilds the frame buffers, so it is expensive and applies only when the
+// caller asks for expensive changes (otherwise activeAntiAliasing keeps the previous value until
+// a later call that does).
+class QualitySettings {
+public:
+    enum class ShadowQuality { Disable, HardOnly, All };
+    struct Level {
+        std::string name;
+        int pixelLightCount;
+        ShadowQuality shadows;
+        float resolutionScale;
+        int antiAliasing;  // 0, 2, 4 or 8 samples
+    };
+
+    static std::vector<std::string> names();
+    static const std::vector<Level>& levels();
+    static int GetQualityLevel();
+    // An index outside the list is clamped into it.
+    static void SetQualityLevel(int index, bool applyExpensiveChanges = true);
+
+    // The current values; the setters change them until the next SetQualityLevel.
+    static int pixelLightCount();
+    static void SetPixelLightCount(int count);
+    static ShadowQuality shadows();
+    static void SetShadows(ShadowQuality value);
+    static float resolutionScale();
+    static void SetResolutionScale(float scale);
+    // The level's anti-aliasing, and what the frame buffers are built with.
+    static int antiAliasing();
+    static int activeAntiAliasing();
+    static void SetAntiAliasing(int samples);
+
+    // Back to level 1 with everything applied (tests, start-up).
+    static void ResetToDefaults();
+};
+
+struct Resolution {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 60;
+};
+
+// The window's drawable size in pixels. Headless runs report 1280 × 720 unless set.
+class Screen {
+public:
+    static int width();
+    static int height();
+    static bool fullScreen();
+    static void SetFullScreen(bool value);
+    // Asks the window for this size; headless runs take it at once.
+    static void SetResolution(int width, int height, bool fullscreen);
+    static Resolution currentResolution();
+    // The display's modes, largest first; the common sizes when no display is known.
+    static const std::vector<Resolution>& resolutions();
+
+    // --- for the window ---
+    // The size the window really has now.
+    static void SetSize(int width, int height);
+    static void SetFullScreenState(bool fullscreen);
+    static void SetAvailableResolutions(std::vector<Resolution> modes);
+    // The pending request from SetResolution/SetFullScreen, cleared by taking it.
+    struct Request {
+        bool pending = false;
+        int width = 0, height = 0;
+        bool fullscreen = false;
+    };
+    static Request TakeRequest();
+    // While a window is attached, SetResolution waits for it; otherwise it applies at once.
+    static void SetWindowAttached(bool attached);
+    static void ResetToDefaults();
+};
+
+// While invertCulling is on, front faces are culled instead of back faces (rendering through a
+// mirror reverses the winding of every triangle).
+class GL {
+public:
+    static bool invertCulling();
+    static void SetInvertCulling(bool value);
+};
+
+}  // namespace engine

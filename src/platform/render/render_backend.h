@@ -1,0 +1,113 @@
+// The seam between the render data model and what draws it. The camera code culls, calls
+// OnWillRenderObject and batches; a backend receives the finished list. The null backend only
+// counts (headless runs and tests); the OpenGL backend draws.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/camera.h"
+#include "platform/render/image_effects.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/texture.h"
+
+namespace engine {
+
+struct UiDrawItem;
+
+struct LightData {
+    Light::Type type = Light::Type::Directional;
+    Vector3 position;
+    Vector3 direction;  // the way the light travels (directional)
+    Color color;        // colour × intensity
+    float range = 10;
+};
+
+struct DrawItem {
+    Mesh* mesh = nullptr;
+    int subMesh = 0;
+    Material* material = nullptr;
+    const Matrix4x4* world = nullptr;  // owned by the renderer, valid for this render
+    float distance = 0;                // from the camera to the bounds' centre
+};
+
+// Items [first, first + count) share mesh, sub-mesh and material.
+struct DrawBatch {
+    int first = 0;
+    int count = 0;
+};
+
+struct CameraRenderData {
+    Camera* camera = nullptr;
+    RenderTexture* target = nullptr;  // null: the window
+    Rect pixelRect;
+    Matrix4x4 view, projection;
+    Vector3 position;
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Color backgroundColor;
+    Material* skybox = nullptr;  // null when the sky falls back to the background colour
+    bool invertCulling = false;
+    Color ambient;
+    bool fog = false;
+    FogMode fogMode = FogMode::ExponentialSquared;
+    Color fogColor;
+    float fogDensity = 0, fogStart = 0, fogEnd = 0;
+    std::vector<LightData> lights;  // directional lights first
+    std::vector<DrawItem> items;
+    std::vector<DrawBatch> opaque;       // in drawing order
+    std::vector<DrawBatch> transparent;  // back to front
+    const Bloom* bloom = nullptr;        // enabled effects only
+    const SunShafts* sunShafts = nullptr;
+    Vector3 sunPosition;  // world point of the sun for the shafts
+};
+
+struct RenderStats {
+    int cameras = 0;
+    int visibleRenderers = 0;
+    int batches = 0;
+    int drawCalls = 0;
+    int instances = 0;
+    long long triangles = 0;
+    int uiItems = 0;
+    int postPasses = 0;
+};
+
+// RGBA8 pixels, bottom row first.
+struct PixelImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // 0…255 channels; the pixel at (x, y) from the bottom-left.
+    const uint8_t* At(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+
+    // A frame's window size (pixels).
+    virtual void BeginFrame(int screenWidth, int screenHeight) {}
+    virtual void RenderCamera(const CameraRenderData& data) = 0;
+    // After the last camera: the scene goes to the window.
+    virtual void EndCameras() {}
+    virtual void DrawUi(const std::vector<UiDrawItem>& items);
+    virtual void EndFrame() {}
+    // The window's pixels as drawn this frame (before they are shown); false without pixels.
+    virtual bool ReadScreen(PixelImage& out) { return false; }
+    virtual bool ReadTexture(RenderTexture& texture, PixelImage& out) { return false; }
+
+    RenderStats stats;
+
+    // The backend cameras draw through; a null backend when none is set.
+    static RenderBackend& Active();
+    static void SetActive(RenderBackend* backend);
+};
+
+class NullBackend final : public RenderBackend {
+public:
+    void RenderCamera(const CameraRenderData& data) override;
+};
+
+}  // namespace engine

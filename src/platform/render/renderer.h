@@ -1,0 +1,86 @@
+// Renderers: what cameras draw. A MeshRenderer draws the mesh of the MeshFilter beside it with
+// its material list, sub-mesh i with material i (the last material repeats for extra sub-meshes).
+//
+// Materials are shared assets. material() gives the renderer its own copy the first time it is
+// asked, and from then on that copy is the renderer's shared material, so later changes through
+// either accessor agree and no other object sees them. A copied object (Instantiate) gets copies
+// of the original's own materials, never the original's.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/geometry.h"
+#include "platform/core/reflect.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace engine {
+
+class MeshFilter final : public Component {
+public:
+    static void Reflect(Reflector<MeshFilter>& r);
+
+    // {"asset": "builtin/cube"} or {"asset": "models/bus.obj"}.
+    Ref<Mesh> mesh;
+};
+
+class Renderer : public Component {
+public:
+    static void Reflect(Reflector<Renderer>& r);
+
+    std::vector<Ref<Material>> sharedMaterials;
+    // Recorded for a shadowing backend; the current backends draw no shadows.
+    bool castShadows = true;
+    bool receiveShadows = true;
+
+    // The first material, or null.
+    Material* sharedMaterial() const;
+    void SetSharedMaterial(Material* material);
+    // The renderer's own copy of the first material (made on first use); null without materials.
+    Material* material();
+    // Own copies of every material.
+    std::vector<Material*> materials();
+
+    // The mesh it draws, or null.
+    virtual Mesh* mesh() const = 0;
+    // World-space box around what it draws (zero size without a mesh).
+    Bounds bounds() const;
+
+    ~Renderer() override;
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Renderers that are active and enabled, in the order they were enabled.
+    static const std::vector<Renderer*>& Enabled();
+
+    // --- for the render pipeline ---
+    // World matrix, computed once per top-level camera render.
+    const Matrix4x4& worldMatrix(unsigned stamp);
+    const Bounds& worldBounds(unsigned stamp);
+    static unsigned RenderStamp();
+    static unsigned NextRenderStamp();
+
+private:
+    Material* OwnCopy(size_t slot);
+    void Unregister();
+
+    std::vector<std::unique_ptr<Material>> instances_;
+    int registrySlot_ = -1;
+    unsigned matrixStamp_ = 0;
+    Matrix4x4 world_;
+    Bounds worldBounds_;
+};
+
+class MeshRenderer final : public Renderer {
+public:
+    static void Reflect(Reflector<MeshRenderer>& r);
+    Mesh* mesh() const override;
+
+private:
+    mutable Ref<MeshFilter> filter_;
+};
+
+}  // namespace engine

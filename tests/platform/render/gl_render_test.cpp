@@ -1,0 +1,316 @@
+// The OpenGL backend, looked at through its pixels.
+#include <gtest/gtest.h>
+
+#include "gl_fixture.h"
+#include "platform/render/image_io.h"
+#include "platform/ui/ui.h"
+
+using namespace engine;
+
+namespace {
+
+class GlRenderTest : public testing_support::GlTest {};
+
+TEST_F(GlRenderTest, DrawsObjectsWhereTheCameraProjectsThem) {
+    Camera* cam = SolidCamera();
+    MakeBox("red", {-2, 1, 0}, MakeMaterial("red", Color::red(), "Unlit/Color"));
+    MakeBox("green", {2, -1, 0}, MakeMaterial("green", Color::green(), "Unlit/Color"));
+    PixelImage img = Shot();
+    ASSERT_EQ(img.width, kWidth);
+    Vector3 red = cam->WorldToScreenPoint({-2, 1, 0}), green = cam->WorldToScreenPoint({2, -1, 0});
+    EXPECT_LT(red.x, kWidth / 2);   // left
+    EXPECT_GT(red.y, kHeight / 2);  // and up, rows counted from the bottom
+    EXPECT_TRUE(Near(At(img, red), Color::red()));
+    EXPECT_TRUE(Near(At(img, green), Color::green()));
+    EXPECT_TRUE(Near(At(img, 5, 5), Color::black()));
+    EXPECT_TRUE(Near(At(img, kWidth / 2, kHeight / 2), Color::black()));
+}
+
+TEST_F(GlRenderTest, InstancedGridDrawsEveryInstanceInOneCall) {
+    Camera* cam = SolidCamera({0, 0, -20});
+    Material* m = MakeMaterial("white", Color::white(), "Unlit/Color");
+    std::vector<Vector3> spots;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 6; ++y) {
+            spots.push_back({x * 2.5f - 8.75f, y * 2.5f - 6.25f, 0});
+            MakeBox("b", spots.back(), m);
+        }
+    PixelImage img = Shot();
+    EXPECT_EQ(Stats().drawCalls, 1);
+    EXPECT_EQ(Stats().instances, 48);
+    for (const Vector3& s : spots) EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint(s)), Color::white())) << s.x << "," << s.y;
+    EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint(spots[0] + Vector3{1.25f, 1.25f, 0})), Color::black()));
+}
+
+TEST_F(GlRenderTest, DirectionalAndPointLightsShadeLitSurfaces) {
+    Camera* cam = SolidCamera();
+    RenderSettings::ambientLight = {0.1f, 0.1f, 0.1f, 1};
+    MakeBox("box", {0, 0, 0}, MakeMaterial("white", Color::white()));
+    GameObject* sun = engine().CreateGameObject("sun");
+    auto* light = sun->AddComponent<Light>();
+    light->type = Light::Type::Directional;
+    Vector3 face = cam->WorldToScreenPoint({0, 0, -0.5f});
+
+    sun->transform().SetEulerAngles({0, 0, 0});  // shining along +z, onto the face the camera sees
+    float lit = Brightness(At(Shot(), face));
+    sun->transform().SetEulerAngles({0, 180, 0});  // from behind the box
+    float unlit = Brightness(At(Shot(), face));
+    EXPECT_GT(lit, 0.9f);
+    EXPECT_NEAR(unlit, 0.1f, 0.05f);
+
+    // A point light in front of the face counts only while the quality allows pixel lights.
+    GameObject* bulb = engine().CreateGameObject("bulb");
+    bulb->transform().SetPosition({0, 0, -2});
+    auto* point = bulb->AddComponent<Light>();
+    point->color = Color::red();
+    point->range = 5;
+    QualitySettings::SetPixelLightCount(0);
+    Color without = At(Shot(), face);
+    QualitySettings::SetPixelLightCount(4);
+    Color with = At(Shot(), face);
+    EXPECT_NEAR(without.r, 0.1f, 0.05f);
+    EXPECT_GT(with.r, without.r + 0.2f);
+    EXPECT_NEAR(with.g, without.g, 0.02f);
+}
+
+TEST_F(GlRenderTest, InvertedCullingDrawsBackFacesInstead) {
+    Camera* cam = SolidCamera();
+    auto* quad = MakeBox("quad", {0, 0, 0}, MakeMaterial("white", Color::white(), "Unlit/Color"),
+                         engine().assets().Load<Mesh>("builtin/quad"));
+    Vector3 centre = cam->WorldToScreenPoint({0, 0, 0});
+    EXPECT_TRUE(Near(At(Shot(), centre), Color::white()));
+    GL::SetInvertCulling(true);
+    EXPECT_TRUE(Near(At(Shot(), centre), Color::black()));
+    // Turned round, its back faces the camera: only the inverted switch shows it.
+    quad->transform().SetEulerAngles({0, 180, 0});
+    EXPECT_TRUE(Near(At(Shot(), centre), Color::white()));
+    GL::SetInvertCulling(false);
+    EXPECT_TRUE(Near(At(Shot(), centre), Color::black()));
+}
+
+TEST_F(GlRenderTest, RenderTexturesFeedMaterialsAndRawImages) {
+    // An orthographic camera films a red box on green into a texture...
+    auto rt = std::make_unique<RenderTexture>(64, 64, 16);
+    Camera* film = SolidCamera({100, 0, -10}, Color::green());
+    film->orthographic = true;
+    film->orthographicSize = 2;
+    film->targetTexture = rt.get();
+    MakeBox("filmed", {100, 0, 0}, MakeMaterial("red", Color::red(), "Unlit/Color"));
+    // ...that a quad in front of the screen camera shows.
+    Camera* cam = SolidCamera();
+    Material* screenMat = MakeMaterial("screen", Color::white(), "Unlit/Texture");
+    screenMat->SetMainTexture(rt.get());
+    auto* quad = MakeBox("screen", {0, 0, 0}, screenMat, engine().assets().Load<Mesh>("builtin/quad"));
+    quad->transform().SetLocalScale({4, 4, 1});
+
+    PixelImage img = Shot();
+    EXPECT_EQ(Stats().cameras, 2);
+    EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({0, 0, 0})), Color::red()));
+    EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({1.8f, 1.8f, 0})), Color::green()));
+    PixelImage tex;
+    ASSERT_TRUE(window_->renderSystem().backend().ReadTexture(*rt, tex));
+    EXPECT_TRUE(Near(At(tex, 32, 32), Color::red()));
+    EXPECT_TRUE(Near(At(tex, 2, 2), Color::green()));
+
+    // The same texture on an interface panel, as the minimap shows its camera.
+    quad->SetEnabled(false);
+    GameObject* canvas = CreateUiObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* panel = CreateUiObject("Minimap", &canvas->transform());
+    auto* panelRect = panel->GetComponent<RectTransform>();
+    panelRect->SetSizeDelta({100, 100});
+    panelRect->SetAnchoredPosition({0, 0});
+    panel->AddComponent<RawImage>()->texture = rt.get();
+    engine().Frame(kDt);  // lays the canvas over the window
+    img = Shot();
+    Rect shown = panelRect->worldRect();
+    EXPECT_TRUE(Near(At(img, Mathf::FloorToInt(shown.center().x), Mathf::FloorToInt(shown.center().y)), Color::red()));
+    EXPECT_TRUE(Near(At(img, Mathf::FloorToInt(shown.x + 3), Mathf::FloorToInt(shown.y + 3)), Color::green()));
+    EXPECT_TRUE(Near(At(img, 2, 2), Color::black()));
+}
+
+TEST_F(GlRenderTest, FogAndSkyColourTheDistance) {
+    Camera* cam = SolidCamera();
+    MakeBox("near", {-1, 0, -5}, MakeMaterial("white", Color::white(), "Unlit/Color"));
+    auto* far = MakeBox("far", {0, 0, 60}, MakeMaterial("white2", Color::white(), "Unlit/Color"));
+    far->transform().SetLocalScale({20, 20, 1});
+    RenderSettings::fog = true;
+    RenderSettings::fogMode = FogMode::Linear;
+    RenderSettings::fogStartDistance = 0;
+    RenderSettings::fogEndDistance = 40;
+    RenderSettings::fogColor = {0.2f, 0.4f, 0.6f, 1};
+    PixelImage img = Shot();
+    EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({3, 3, 60})), RenderSettings::fogColor));
+    // 5 m of 40: one eighth of the way to the fog colour.
+    Color nearColor = Color::Lerp(Color::white(), RenderSettings::fogColor, 5.0f / 40.0f);
+    EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({-1, 0, -5.5f})), nearColor, 0.05f));
+
+    // A procedural sky: blue at the top, lighter at the horizon.
+    RenderSettings::fog = false;
+    far->SetEnabled(false);
+    auto sky = std::make_unique<Material>(Shader::Find("Skybox/Procedural"));
+    RenderSettings::skybox = sky.get();
+    cam->clearFlags = CameraClearFlags::Skybox;
+    cam->transform().SetEulerAngles({-20, 0, 0});  // looking up a little: the horizon near the bottom
+    img = Shot();
+    Color top = At(img, kWidth / 2, kHeight - 2);
+    Color horizon = At(img, kWidth / 2, Mathf::FloorToInt(cam->WorldToScreenPoint(cam->transform().position() + Vector3{0, 0, 100}).y) + 2);
+    EXPECT_GT(top.b, top.r + 0.2f);
+    EXPECT_GT(Brightness(horizon), Brightness(top));
+}
+
+TEST_F(GlRenderTest, ImageEffectsAddLightOnlyWhileEnabled) {
+    Camera* cam = SolidCamera();
+    MakeBox("bright", {0, 0, 0}, MakeMaterial("white", Color::white(), "Unlit/Color"));
+    auto* bloom = cam->gameObject().AddComponent<Bloom>();
+    bloom->threshold = 0.5f;
+    bloom->intensity = 1.0f;
+    // Just outside the box's right edge.
+    Vector3 beside = cam->WorldToScreenPoint({0.6f, 0, -0.5f});
+    bloom->SetEnabled(false);
+    float plain = Brightness(At(Shot(), beside));
+    bloom->SetEnabled(true);
+    float glowing = Brightness(At(Shot(), beside));
+    EXPECT_GT(Stats().postPasses, 0);
+    EXPECT_LT(plain, 0.02f);
+    EXPECT_GT(glowing, plain + 0.05f);
+
+    // Light shafts: the sun low ahead in a sky, the box standing in front of it.
+    bloom->SetEnabled(false);
+    auto sky = std::make_unique<Material>(Shader::Find("Skybox/Procedural"));
+    RenderSettings::skybox = sky.get();
+    cam->clearFlags = CameraClearFlags::Skybox;
+    GameObject* sun = engine().CreateGameObject("sun");
+    sun->AddComponent<Light>()->type = Light::Type::Directional;
+    sun->transform().SetEulerAngles({-5, 180, 0});  // shining back at the camera from just above the horizon
+    auto* shafts = cam->gameObject().AddComponent<SunShafts>();
+    Vector3 sunPoint = cam->WorldToScreenPoint(cam->transform().position() - sun->transform().forward() * 500);
+    Vector3 nearSun = sunPoint + Vector3{12, -12, 0};
+    shafts->SetEnabled(false);
+    float before = Brightness(At(Shot(), nearSun));
+    shafts->SetEnabled(true);
+    float after = Brightness(At(Shot(), nearSun));
+    EXPECT_GT(after, before + 0.03f);
+}
+
+TEST_F(GlRenderTest, QualityLevelsKeepThePictureInPlace) {
+    Camera* cam = SolidCamera();
+    MakeBox("red", {-2, 1, 0}, MakeMaterial("red", Color::red(), "Unlit/Color"));
+    for (int level : {0, 1, 2}) {
+        QualitySettings::SetQualityLevel(level, true);
+        PixelImage img = Shot();
+        SCOPED_TRACE(QualitySettings::names()[static_cast<size_t>(level)]);
+        EXPECT_EQ(img.width, kWidth);
+        EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({-2, 1, 0})), Color::red()));
+        EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({2, -1, 0})), Color::black()));
+    }
+}
+
+TEST_F(GlRenderTest, InterfaceDrawsTextAndFilledImagesInSortingOrder) {
+    SolidCamera();
+    GameObject* canvasGo = CreateUiObject("HUD");
+    canvasGo->AddComponent<Canvas>()->sortingOrder = 5;
+    GameObject* under = CreateUiObject("Under");
+    under->AddComponent<Canvas>()->sortingOrder = 1;
+
+    // A bar filled halfway from the left, and a red panel under it from the lower canvas.
+    GameObject* bar = CreateUiObject("Bar", &canvasGo->transform());
+    auto* barRect = bar->GetComponent<RectTransform>();
+    barRect->SetSizeDelta({200, 20});
+    barRect->SetAnchoredPosition({0, -60});
+    auto* img = bar->AddComponent<Image>();
+    img->color = Color::blue();
+    img->type = Image::Type::Filled;
+    img->fillMethod = Image::FillMethod::Horizontal;
+    img->SetFillAmount(0.5f);
+    GameObject* panel = CreateUiObject("Panel", &under->transform());
+    panel->GetComponent<RectTransform>()->SetSizeDelta({300, 40});
+    panel->GetComponent<RectTransform>()->SetAnchoredPosition({0, -60});
+    panel->AddComponent<Image>()->color = Color::red();
+
+    // A round gauge a quarter full, clockwise from the bottom: the lower-left quarter.
+    GameObject* gauge = CreateUiObject("Gauge", &canvasGo->transform());
+    auto* gaugeRect = gauge->GetComponent<RectTransform>();
+    gaugeRect->SetSizeDelta({60, 60});
+    gaugeRect->SetAnchoredPosition({-100, 40});
+    auto* dial = gauge->AddComponent<Image>();
+    dial->type = Image::Type::Filled;
+    dial->fillMethod = Image::FillMethod::Radial360;
+    dial->SetFillAmount(0.25f);
+
+    GameObject* label = CreateUiObject("Speed", &canvasGo->transform());
+    auto* labelRect = label->GetComponent<RectTransform>();
+    labelRect->SetSizeDelta({120, 40});
+    labelRect->SetAnchoredPosition({60, 40});
+    auto* text = label->AddComponent<Text>();
+    text->text = "88 km/h";
+    text->fontSize = 24;
+    text->alignment = Text::Anchor::MiddleCenter;
+    text->color = Color::white();
+
+    engine().Frame(kDt);
+    PixelImage shot = Shot();
+    Rect b = barRect->worldRect();
+    int y = Mathf::FloorToInt(b.center().y);
+    EXPECT_TRUE(Near(At(shot, Mathf::FloorToInt(b.x + b.width * 0.25f), y), Color::blue()));
+    EXPECT_TRUE(Near(At(shot, Mathf::FloorToInt(b.x + b.width * 0.75f), y), Color::red()));  // the panel shows through
+    EXPECT_TRUE(Near(At(shot, Mathf::FloorToInt(b.x - 20), y), Color::red()));
+
+    Rect g = gaugeRect->worldRect();
+    EXPECT_TRUE(Near(At(shot, Mathf::FloorToInt(g.x + g.width * 0.25f), Mathf::FloorToInt(g.y + g.height * 0.25f)), Color::white()));
+    EXPECT_TRUE(Near(At(shot, Mathf::FloorToInt(g.x + g.width * 0.75f), Mathf::FloorToInt(g.y + g.height * 0.25f)), Color::black()));
+    EXPECT_TRUE(Near(At(shot, Mathf::FloorToInt(g.x + g.width * 0.75f), Mathf::FloorToInt(g.y + g.height * 0.75f)), Color::black()));
+
+    // The text: white pixels inside its box, none in the box's outer margin.
+    Rect t = labelRect->worldRect();
+    int lit = 0, stray = 0;
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px) {
+            bool white = Brightness(At(shot, px, py)) > 0.6f && At(shot, px, py).b > 0.6f;
+            bool inside = t.Contains({px + 0.5f, py + 0.5f});
+            bool clearOfEverything = !inside && !g.Contains({px + 0.5f, py + 0.5f});
+            lit += white && inside;
+            stray += white && clearOfEverything;
+        }
+    EXPECT_GT(lit, 60);
+    EXPECT_EQ(stray, 0);
+}
+
+TEST_F(GlRenderTest, ScreenshotOfASceneFileHasItsObjectsWhereExpected) {
+    WriteAsset("materials/red.json", R"({"shader": "Unlit/Color", "color": [1, 0, 0]})");
+    WriteAsset("materials/lit.json", R"({"shader": "Standard", "color": "#ffffff"})");
+    WriteAsset("scenes/shot.json", R"({"objects": [
+        {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 0, -10]},
+         "components": [{"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0, 0, 0.5, 1]}]},
+        {"id": "sun", "name": "Sun", "transform": {"euler": [30, 20, 0]},
+         "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.2}]},
+        {"id": "box", "name": "Box", "transform": {"position": [-3, 2, 0]},
+         "components": [{"type": "MeshFilter", "mesh": {"asset": "builtin/cube"}},
+                        {"type": "MeshRenderer", "sharedMaterials": [{"asset": "materials/red.json"}]}]},
+        {"id": "ball", "name": "Ball", "transform": {"position": [3, -2, 0], "scale": [2, 2, 2]},
+         "components": [{"type": "MeshFilter", "mesh": {"asset": "builtin/sphere"}},
+                        {"type": "MeshRenderer", "sharedMaterials": [{"asset": "materials/lit.json"}]}]}
+    ]})");
+    engine().LoadSceneNow("shot");
+    std::string path = (AssetDir() / "out" / "shot.png").string();
+    WindowedRunOptions run;
+    run.frames = 3;
+    run.fixedDt = kDt;
+    run.screenshot = path;
+    WindowedRunResult result = RunWindowed(engine(), *window_, run);
+    ASSERT_TRUE(result.screenshotWritten) << result.error;
+    EXPECT_EQ(result.framesRun, 3);
+
+    PixelImage png;
+    ASSERT_TRUE(image_io::Decode(path, png.rgba, png.width, png.height));
+    ASSERT_EQ(png.width, kWidth);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_TRUE(Near(At(png, cam->WorldToScreenPoint({-3, 2, 0})), Color::red()));
+    Color ball = At(png, cam->WorldToScreenPoint({3, -2, -1}));
+    EXPECT_GT(Brightness(ball), 0.3f);  // lit grey-white, not the blue background
+    EXPECT_LT(Mathf::Abs(ball.r - ball.b), 0.1f);
+    EXPECT_TRUE(Near(At(png, 5, kHeight - 5), {0, 0, 0.5f, 1}));
+}
+
+}  // namespace
