@@ -14,15 +14,22 @@ function(citybus_add_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE citybus_options ${A_PRIVATE_DEPS})
 endfunction()
 
-# citybus_add_test(name SOURCES ... DEPS ...): one GoogleTest program, its cases discovered by CTest.
+# citybus_add_test(name SOURCES ... DEPS ... [GL]): one GoogleTest program, its cases discovered by
+# CTest. GL marks programs that open a real OpenGL context: Mesa's driver is loaded and unloaded
+# with dlopen and leaves allocations that LeakSanitizer can neither attribute nor suppress, so leak
+# detection is off for them (address and undefined-behaviour checks stay on).
 function(citybus_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "GL" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} citybus_testing GTest::gtest GTest::gmock citybus_options)
   target_compile_definitions(${name} PRIVATE CITYBUS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              CITYBUS_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+  set(env "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+  if(A_GL)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
 endfunction()
 
 # citybus_add_bench(name SOURCES ... DEPS ...)
