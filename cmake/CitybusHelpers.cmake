@@ -25,11 +25,11 @@ function(citybus_add_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} citybus_testing GTest::gtest GTest::gmock citybus_options)
   target_compile_definitions(${name} PRIVATE CITYBUS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              CITYBUS_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(env "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
   if(A_GL)
-    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/no_leak_check.cpp)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+  # scripts/test.sh exports the SDL drivers for every test; this keeps a bare ctest run silent too.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()
 
 # citybus_add_bench(name SOURCES ... DEPS ...)
