@@ -3,11 +3,15 @@
 // frame, at 1280 × 720 in a window (SDL's offscreen driver when SDL_VIDEODRIVER=offscreen).
 // Each frame waits for the renderer (glFinish) so that software rendering is timed honestly.
 //
-//   bench_render [--boxes N] [--frames N] [--width W] [--height H] [--quality 0|1|2]
-//                [--scale S] [--aa SAMPLES] [--unique-materials] [--screenshot FILE]
+//   bench_render [--boxes N] [--frames N] [--width W] [--height H] [--quality 0|1|2 (default: the
+//                run's default level)] [--no-hud] [--no-sky]
+//                [--scale S] [--aa SAMPLES] [--bloom] [--shafts] [--unique-materials] [--headless]
+//                [--screenshot FILE]
 //
 // --unique-materials gives every box its own material copy, which defeats instancing: the
 // figures then show what batching saves. Prints one line of figures; asserts nothing.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,10 +46,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    int boxes = 4000, frames = 300, width = 1280, height = 720, quality = 2;
+    int boxes = 4000, frames = 300, width = 1280, height = 720, quality = QualitySettings::GetQualityLevel();
     bool unique = false;
     bool hud = true;
     bool skyOn = true;
+    bool headless = false;
+    bool bloomOn = false, shaftsOn = false;
     float scale = -1;
     int aa = -1;
     std::string screenshot;
@@ -60,6 +66,9 @@ int main(int argc, char** argv) {
         else if (a == "--unique-materials") unique = true;
         else if (a == "--no-hud") hud = false;
         else if (a == "--no-sky") skyOn = false;
+        else if (a == "--headless") headless = true;
+        else if (a == "--bloom") bloomOn = true;
+        else if (a == "--shafts") shaftsOn = true;
         else if (a == "--scale") scale = static_cast<float>(std::atof(next()));
         else if (a == "--aa") aa = std::atoi(next());
         else if (a == "--screenshot") screenshot = next();
@@ -71,18 +80,26 @@ int main(int argc, char** argv) {
 
     Engine engine;
     RegisterRenderAssetLoaders(engine.assets());
+    if (headless) Screen::SetResolution(width, height, false);
+    std::unique_ptr<RenderSystem> nullRenderer;
+    std::unique_ptr<GameWindow> window;
     WindowOptions wo;
     wo.width = width;
     wo.height = height;
     wo.frameCap = 0;
     wo.vsync = false;
     std::string error;
-    auto window = GameWindow::Open(wo, &error);
-    if (!window) {
-        std::fprintf(stderr, "bench_render: %s\n", error.c_str());
-        return 1;
+    if (headless) {
+        nullRenderer = std::make_unique<RenderSystem>();
+        nullRenderer->Attach(engine);
+    } else {
+        window = GameWindow::Open(wo, &error);
+        if (!window) {
+            std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+            return 1;
+        }
+        window->Attach(engine);
     }
-    window->Attach(engine);
     QualitySettings::SetQualityLevel(quality, true);
     if (scale > 0) QualitySettings::SetResolutionScale(scale);
     if (aa >= 0) QualitySettings::SetAntiAliasing(aa);
@@ -151,8 +168,10 @@ int main(int argc, char** argv) {
     camGo->transform().SetPosition({4, 30, -side * 4.0f - 10});
     camGo->transform().SetEulerAngles({18, 0, 0});
     auto* cam = camGo->AddComponent<Camera>();
-    cam->farClipPlane = 600;
+    cam->farClipPlane = 420;  // just past the fog's end, as a driving scene sets it
     camGo->AddComponent<Drive>();
+    camGo->AddComponent<Bloom>()->SetEnabled(bloomOn);
+    camGo->AddComponent<SunShafts>()->SetEnabled(shaftsOn);
 
     GameObject* canvas = CreateUiObject("HUD");
     canvas->SetActive(hud);
@@ -165,26 +184,50 @@ int main(int argc, char** argv) {
     text->color = Color::white();
     label->AddComponent<SpeedText>()->text = text;
 
-    WindowedRunOptions run;
-    run.frames = frames;
-    run.fixedDt = 1.0f / 60.0f;
-    run.screenshot = screenshot;
-    run.printFrameStats = false;
-    run.warmupFrames = 10;
-    window->SetFinishEachFrame(true);
-    WindowedRunResult result = RunWindowed(engine, *window, run);
-    if (!screenshot.empty() && !result.screenshotWritten) std::fprintf(stderr, "screenshot: %s\n", result.error.c_str());
-
-    const RenderStats& s = window->renderSystem().lastFrameStats();
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("bench_render: %s, %s\n", window->backend().description().c_str(), window->videoDriver());
+    RenderStats stats;
+    double median = 0, p95 = 0;
+    int timed = 0;
+    const int warmup = 10;
+    if (headless) {
+        // The null backend: what culling, OnWillRenderObject and batching cost the CPU.
+        std::vector<double> times;
+        for (int i = 0; i < frames; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            engine.Frame(1.0f / 60.0f);
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (i >= warmup) times.push_back(ms);
+        }
+        std::sort(times.begin(), times.end());
+        timed = static_cast<int>(times.size());
+        if (timed) {
+            median = times[times.size() / 2];
+            p95 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.95))];
+        }
+        stats = nullRenderer->lastFrameStats();
+        std::printf("bench_render: null backend (headless)\n");
+    } else {
+        WindowedRunOptions run;
+        run.frames = frames;
+        run.fixedDt = 1.0f / 60.0f;
+        run.screenshot = screenshot;
+        run.warmupFrames = warmup;
+        window->SetFinishEachFrame(true);
+        WindowedRunResult result = RunWindowed(engine, *window, run);
+        if (!screenshot.empty() && !result.screenshotWritten) std::fprintf(stderr, "screenshot: %s\n", result.error.c_str());
+        stats = window->renderSystem().lastFrameStats();
+        median = result.medianMs;
+        p95 = result.p95Ms;
+        timed = result.timedFrames;
+        std::printf("bench_render: %s, %s\n", window->backend().description().c_str(), window->videoDriver());
+    }
     std::printf("  %dx%d quality %s (scale %.2f, %d samples), %d boxes%s, cores %u, LP_NUM_THREADS %s\n", width, height,
                 QualitySettings::names()[static_cast<size_t>(quality)].c_str(), QualitySettings::resolutionScale(),
                 QualitySettings::activeAntiAliasing(), placed, unique ? " (own materials)" : "",
                 std::thread::hardware_concurrency(), threads ? threads : "unset");
-    std::printf("  per frame: %d visible, %d draw calls, %lld triangles\n", s.visibleRenderers, s.drawCalls, s.triangles);
-    std::printf("  frames %d (after %d warm-up) median %.2f ms p95 %.2f ms\n", result.framesRun - run.warmupFrames,
-                run.warmupFrames, result.medianMs, result.p95Ms);
+    std::printf("  per frame: %d visible, %d draw calls, %lld triangles\n", stats.visibleRenderers, stats.drawCalls,
+                stats.triangles);
+    std::printf("  frames %d (after %d warm-up) median %.2f ms p95 %.2f ms\n", timed, warmup, median, p95);
     window.reset();
     return 0;
 }

@@ -298,8 +298,12 @@ void Camera::Render() {
     }
     auto opaqueEnd = std::stable_partition(data.items.begin(), data.items.end(),
                                            [](const DrawItem& d) { return !d.material->transparent(); });
+    // Within a batch, nearest first: what is drawn first hides what lies behind it from the
+    // depth test, so hidden fragments are never shaded (a city draws each pixel about six times
+    // over in any other order).
     auto key = [](const DrawItem& d) {
-        return std::make_tuple(d.material->renderQueue(), static_cast<int>(d.material->shader()->kind()), d.material, d.mesh, d.subMesh);
+        return std::make_tuple(d.material->renderQueue(), static_cast<int>(d.material->shader()->kind()), d.material, d.mesh,
+                               d.subMesh, d.distance);
     };
     std::stable_sort(data.items.begin(), opaqueEnd, [&](const DrawItem& a, const DrawItem& b) { return key(a) < key(b); });
     std::stable_sort(opaqueEnd, data.items.end(), [](const DrawItem& a, const DrawItem& b) {

@@ -114,7 +114,7 @@ struct GlBackend::Impl {
     void DrawBatch(const CameraRenderData& data, const DrawBatch& batch, RenderStats& stats);
     void SetCameraUniforms(gl::Program& p, const CameraRenderData& data);
     void ApplyEffects(const CameraRenderData& data, GLuint fbo, const Rect& viewport, int targetW, int targetH,
-                      bool sourceHasDepth, RenderStats& stats);
+                      GLuint colorTex, GLuint depthTex, RenderStats& stats);
     void CollectGarbage();
 
     // --- interface (gl_ui.cpp) ---

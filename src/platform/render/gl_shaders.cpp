@@ -15,7 +15,9 @@ uniform vec4 uTexST;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
+#ifdef MIRROR
 out vec4 vClip;
+#endif
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -25,8 +27,10 @@ void main() {
     vNormal = m * (aNormal / max(scale2, vec3(1e-12)));
     vWorldPos = world.xyz;
     vUv = aUv * uTexST.xy + uTexST.zw;
-    vClip = uViewProj * world;
-    gl_Position = vClip;
+    gl_Position = uViewProj * world;
+#ifdef MIRROR
+    vClip = gl_Position;
+#endif
 }
 )";
 
@@ -34,7 +38,9 @@ const char* const kSceneFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
+#ifdef MIRROR
 in vec4 vClip;
+#endif
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
@@ -103,8 +109,15 @@ void main() {
 }
 )";
 
+// On the far plane, so that the depth test keeps the sky off pixels that geometry covers.
+const char* const kSkyVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
 const char* const kSkyFragment = R"(
-in vec2 vUv;
 out vec4 fragColor;
 uniform mat4 uInvViewProj;  // the view without its translation
 uniform vec4 uViewport;      // the camera's pixel rectangle in the target

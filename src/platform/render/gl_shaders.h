@@ -9,6 +9,7 @@ extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
 // Full-screen passes: a triangle from gl_VertexID with vUv over 0…1.
 extern const char* const kFullscreenVertex;
+extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kBrightFragment;
 extern const char* const kBlurFragment;

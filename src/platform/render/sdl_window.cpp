@@ -108,6 +108,7 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::SetFinishEachFrame(bool value) { impl_->finishEachFrame = value; }
+bool GameWindow::finishEachFrame() const { return impl_->finishEachFrame; }
 
 GlBackend& GameWindow::backend() { return *impl_->backend; }
 const char* GameWindow::videoDriver() const { return SDL_GetCurrentVideoDriver(); }
@@ -170,6 +171,13 @@ void GameWindow::HandleWindowEvent(const void* sdlEvent) {
 void GameWindow::ApplyScreenRequest() {
     Screen::Request r = Screen::TakeRequest();
     if (!r.pending) return;
+    if (std::string(SDL_GetCurrentVideoDriver()) == "offscreen") {
+        // Its EGL surface keeps the size it was made with; SDL would only change the numbers it
+        // reports, and the picture would no longer fill what Screen says.
+        Debug::Log("the offscreen window keeps its " + std::to_string(Screen::width()) + "x" +
+                   std::to_string(Screen::height()) + " surface; resolution request ignored");
+        return;
+    }
     SDL_SetWindowFullscreen(impl_->window, r.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!r.fullscreen) SDL_SetWindowSize(impl_->window, r.width, r.height);
     Screen::SetFullScreenState(r.fullscreen);
@@ -198,9 +206,11 @@ void GameWindow::OnPollEvents() {
                     Screen::SetFullScreenState(full);
                     SyncSize();
                 } else if (!e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F12) {
-                    std::string dir = options_.screenshotDir.empty()
-                                          ? Application::persistentDataPath() + "/screenshots"
-                                          : options_.screenshotDir;
+                    std::string dir = options_.screenshotDir;
+                    if (dir.empty()) {
+                        const std::string& data = Application::persistentDataPath();
+                        dir = data.empty() ? "screenshots" : data + "/screenshots";
+                    }
                     char stamp[32];
                     std::time_t t = std::time(nullptr);
                     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
@@ -233,8 +243,9 @@ void GameWindow::OnRender() {
         capturePath_.clear();
     }
     if (impl_->finishEachFrame) {
-        // glFinish alone lets llvmpipe keep rasterising a window frame after it returns; reading
-        // a pixel back cannot finish before the frame is drawn.
+        // Nothing ever reads an offscreen surface, so llvmpipe may leave a frame unrasterised
+        // (the next clear discards it) and glFinish returns at once; reading one pixel back
+        // makes every timed frame really drawn.
         uint8_t pixel[4];
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
@@ -251,7 +262,8 @@ void GameWindow::OnRender() {
 
 WindowedRunResult RunWindowed(Engine& engine, GameWindow& window, const WindowedRunOptions& options) {
     WindowedRunResult result;
-    window.SetFinishEachFrame(options.printFrameStats);
+    bool wasFinishing = window.finishEachFrame();
+    if (options.printFrameStats) window.SetFinishEachFrame(true);
     std::vector<double> times;
     double last = Now();
     for (;;) {
@@ -262,20 +274,22 @@ WindowedRunResult RunWindowed(Engine& engine, GameWindow& window, const Windowed
         if (lastFrame && !options.screenshot.empty()) window.CaptureNextFrame(options.screenshot);
         double start = Now();
         float dt = options.fixedDt > 0 ? options.fixedDt : static_cast<float>(start - last);
+        // A frame's time runs from its start to the next one's, so whatever the renderer still
+        // does after Frame returns is charged to the frame that caused it.
+        if (result.framesRun > options.warmupFrames) times.push_back((start - last) * 1000.0);
         last = start;
         engine.Frame(dt);
-        double spent = Now() - start;
-        // The capture's read-back and PNG encoding are not the game's frame time.
-        if (result.framesRun >= options.warmupFrames && !(lastFrame && !options.screenshot.empty()))
-            times.push_back(spent * 1000.0);
         ++result.framesRun;
+        // The capture's read-back and PNG encoding are not the game's frame time.
+        if (lastFrame && !options.screenshot.empty()) break;
     }
-    window.SetFinishEachFrame(false);
+    window.SetFinishEachFrame(wasFinishing);
     if (!options.screenshot.empty()) {
         result.screenshotWritten = window.captureDone() && window.captureSucceeded();
         if (!result.screenshotWritten)
             result.error = window.captureDone() ? window.lastCaptureError() : "the run ended before the screenshot frame";
     }
+    result.timedFrames = static_cast<int>(times.size());
     if (!times.empty()) {
         std::sort(times.begin(), times.end());
         result.medianMs = times[times.size() / 2];

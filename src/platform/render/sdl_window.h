@@ -32,7 +32,8 @@ struct WindowOptions {
     bool vsync = true;
     // Frames a second when there is no vsync (the offscreen driver never has it); 0: no cap.
     int frameCap = 60;
-    // Where F12 writes; empty: Application::persistentDataPath() + "/screenshots".
+    // Where F12 writes; empty: Application::persistentDataPath() + "/screenshots" (or
+    // "screenshots" in the working folder while no data path is set).
     std::string screenshotDir;
 };
 
@@ -65,6 +66,7 @@ public:
     // Waits for the renderer after each frame (timing runs): a software driver otherwise queues
     // frames, and wall-clock figures measure only the queueing.
     void SetFinishEachFrame(bool value);
+    bool finishEachFrame() const;
 
     void OnPollEvents() override;
     void OnRender() override;
@@ -94,8 +96,9 @@ private:
 // Runs frames in the window until the application quits or a limit is reached. With `frames`,
 // stops after that many; with `screenshot`, the last of them is written there. `fixedDt` > 0
 // steps time by that much each frame instead of the wall clock. With `printFrameStats`, the
-// frame times (from the start of one frame to the start of the next, warm-up frames left out)
-// are printed to stdout as "frames N median X ms p95 Y ms".
+// frame times (from the start of one frame to the start of the next, warm-up frames and the
+// screenshot frame left out; each frame waits for the renderer) are printed to stdout as
+// "frames N median X ms p95 Y ms".
 struct WindowedRunOptions {
     int frames = 0;
     std::string screenshot;
@@ -108,6 +111,7 @@ struct WindowedRunResult {
     int framesRun = 0;
     bool screenshotWritten = false;
     std::string error;
+    int timedFrames = 0;
     double medianMs = 0, p95Ms = 0;
 };
 WindowedRunResult RunWindowed(Engine& engine, GameWindow& window, const WindowedRunOptions& options);

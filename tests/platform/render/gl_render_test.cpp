@@ -276,23 +276,54 @@ TEST_F(GlRenderTest, InterfaceDrawsTextAndFilledImagesInSortingOrder) {
     EXPECT_EQ(stray, 0);
 }
 
-TEST_F(GlRenderTest, ScreenshotOfASceneFileHasItsObjectsWhereExpected) {
-    WriteAsset("materials/red.json", R"({"shader": "Unlit/Color", "color": [1, 0, 0]})");
-    WriteAsset("materials/lit.json", R"({"shader": "Standard", "color": "#ffffff"})");
-    WriteAsset("scenes/shot.json", R"({"objects": [
-        {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 0, -10]},
-         "components": [{"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0, 0, 0.5, 1]}]},
-        {"id": "sun", "name": "Sun", "transform": {"euler": [30, 20, 0]},
-         "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.2}]},
-        {"id": "box", "name": "Box", "transform": {"position": [-3, 2, 0]},
-         "components": [{"type": "MeshFilter", "mesh": {"asset": "builtin/cube"}},
-                        {"type": "MeshRenderer", "sharedMaterials": [{"asset": "materials/red.json"}]}]},
-        {"id": "ball", "name": "Ball", "transform": {"position": [3, -2, 0], "scale": [2, 2, 2]},
-         "components": [{"type": "MeshFilter", "mesh": {"asset": "builtin/sphere"}},
-                        {"type": "MeshRenderer", "sharedMaterials": [{"asset": "materials/lit.json"}]}]}
-    ]})");
-    engine().LoadSceneNow("shot");
+TEST_F(GlRenderTest, ImageFilesShowTheRightWayUpOnMeshesAndSprites) {
+    // A 2 × 2 picture: red top left, green top right, blue bottom left, white bottom right.
+    const uint8_t bottomUp[16] = {0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+    std::string file = (AssetDir() / "textures" / "quads.png").string();
+    ASSERT_TRUE(image_io::WritePng(file, bottomUp, 2, 2));
+    Texture* tex = engine().assets().Load<Texture>("textures/quads.png");
+    ASSERT_EQ(tex->width(), 2);
+    tex->filterMode = FilterMode::Point;
+
+    Camera* cam = SolidCamera();
+    Material* m = MakeMaterial("pic", Color::white(), "Unlit/Texture");
+    m->SetMainTexture(tex);
+    MakeBox("quad", {-2, 0, 0}, m, engine().assets().Load<Mesh>("builtin/quad"))->transform().SetLocalScale({3, 3, 1});
+
+    GameObject* canvas = CreateUiObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* icon = CreateUiObject("Icon", &canvas->transform());
+    auto* iconRect = icon->GetComponent<RectTransform>();
+    iconRect->SetSizeDelta({80, 80});
+    iconRect->SetAnchoredPosition({90, 0});
+    auto sprite = std::make_unique<Sprite>();
+    sprite->texturePath = file;
+    icon->AddComponent<Image>()->sprite = sprite.get();
+    engine().Frame(kDt);
+    PixelImage img = Shot();
+
+    auto quadrant = [&](Vector3 centre, float half, float sx, float sy) {
+        return At(img, Mathf::FloorToInt(centre.x + sx * half), Mathf::FloorToInt(centre.y + sy * half));
+    };
+    Vector3 q = cam->WorldToScreenPoint({-2, 0, 0});
+    float qHalf = (cam->WorldToScreenPoint({-1.25f, 0, 0}).x - q.x);
+    Rect r = iconRect->worldRect();
+    Vector3 s{r.center().x, r.center().y, 0};
+    for (auto [centre, half] : {std::pair{q, qHalf}, std::pair{s, r.width * 0.25f}}) {
+        EXPECT_TRUE(Near(quadrant(centre, half, -1, 1), Color::red()));
+        EXPECT_TRUE(Near(quadrant(centre, half, 1, 1), Color::green()));
+        EXPECT_TRUE(Near(quadrant(centre, half, -1, -1), Color::blue()));
+        EXPECT_TRUE(Near(quadrant(centre, half, 1, -1), Color::white()));
+    }
+}
+
+TEST_F(GlRenderTest, ScreenshotOfASceneFileHasItsObjectsAndHudWhereExpected) {
+    // The scene lives beside this test (data/scenes/render_check.json) so the game's own
+    // screenshot run can load it too.
     std::string path = (AssetDir() / "out" / "shot.png").string();
+    RegisterUiTypes(engine().types());
+    engine().SetAssetRoot(CITYBUS_SOURCE_DIR "/tests/platform/render/data");
+    engine().LoadSceneNow("render_check");
     WindowedRunOptions run;
     run.frames = 3;
     run.fixedDt = kDt;
@@ -310,7 +341,20 @@ TEST_F(GlRenderTest, ScreenshotOfASceneFileHasItsObjectsWhereExpected) {
     Color ball = At(png, cam->WorldToScreenPoint({3, -2, -1}));
     EXPECT_GT(Brightness(ball), 0.3f);  // lit grey-white, not the blue background
     EXPECT_LT(Mathf::Abs(ball.r - ball.b), 0.1f);
-    EXPECT_TRUE(Near(At(png, 5, kHeight - 5), {0, 0, 0.5f, 1}));
+    EXPECT_TRUE(Near(At(png, kWidth / 2, kHeight / 2), {0, 0, 0.5f, 1}));
+
+    // The HUD text: white glyph pixels inside its box at the top left, none right of it.
+    Rect box = engine().FindByName("Speed")->GetComponent<RectTransform>()->worldRect();
+    EXPECT_LT(box.x, kWidth / 4);
+    EXPECT_GT(box.y, kHeight / 2);
+    int inside = 0, beside = 0;
+    for (int y = Mathf::FloorToInt(box.y); y < Mathf::CeilToInt(box.yMax()); ++y) {
+        for (int x = Mathf::FloorToInt(box.x); x < Mathf::CeilToInt(box.xMax()); ++x) inside += Brightness(At(png, x, y)) > 0.7f;
+        for (int x = Mathf::CeilToInt(box.xMax()) + 2; x < Mathf::CeilToInt(box.xMax()) + 40; ++x)
+            beside += Brightness(At(png, x, y)) > 0.7f;
+    }
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(beside, 0);
 }
 
 }  // namespace

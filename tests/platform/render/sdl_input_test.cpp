@@ -264,8 +264,29 @@ TEST_F(WindowEventsTest, FocusAndMinimiseBecomeApplicationPauses) {
     Frame();
     Push(WindowEvent(SDL_WINDOWEVENT_RESTORED));
     Frame();
-    EXPECT_EQ(probe->calls, (std::vector<bool>{true, false}));
+    // Only real changes reach the game: pauses and resumes alternate (a real window system may
+    // add a pair of its own while the window maps), starting paused and ending running.
+    ASSERT_GE(probe->calls.size(), 2u);
+    for (size_t i = 0; i < probe->calls.size(); ++i) EXPECT_EQ(probe->calls[i], i % 2 == 0) << i;
+    EXPECT_FALSE(probe->calls.back());
     EXPECT_FALSE(window_->paused());
+}
+
+TEST_F(WindowEventsTest, ResolutionRequestsWaitForTheWindowAndNeverOutgrowItsSurface) {
+    Screen::SetResolution(400, 300, false);
+    EXPECT_EQ(Screen::width(), kWidth);  // the window takes requests at its next poll
+    Frame();
+    // A real window takes the size; the offscreen driver's surface cannot change size, so there
+    // Screen keeps reporting what is really drawn.
+    const bool offscreen = std::string(window_->videoDriver()) == "offscreen";
+    const int w = offscreen ? kWidth : 400, h = offscreen ? kHeight : 300;
+    EXPECT_EQ(Screen::width(), w);
+    EXPECT_EQ(Screen::height(), h);
+    EXPECT_EQ(Input::screenWidth(), w);
+    SolidCamera({0, 0, -10}, Color::green());
+    PixelImage img = Shot();
+    EXPECT_EQ(img.width, w);
+    EXPECT_TRUE(Near(At(img, w - 1, h - 1), Color::green()));
 }
 
 TEST_F(WindowEventsTest, F12SavesAScreenshotAndClosingQuits) {
