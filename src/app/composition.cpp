@@ -21,6 +21,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
+#include "ui/game_interface_types.h"
 #include "ui/ui_controller.h"
 
 namespace citybus {
@@ -41,6 +42,7 @@ void RegisterEverything(engine::Engine& engine) {
     engine::RegisterRenderAssetLoaders(assets);
     Orvane::Game::RegisterGameTypes(types);
     Orvane::UI::RegisterHudTypes(types);
+    Orvane::UI::RegisterGameInterfaceTypes(types);
     Orvane::Controllers::RegisterEconomyTypes(types);
     Orvane::Controllers::RegisterAdsTypes(types);
     citybus::garage::RegisterGarageTypes(types);

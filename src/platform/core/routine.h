@@ -15,6 +15,12 @@
 // not). A routine that stops itself, or deactivates its own object, finishes the statement it is
 // in and ends at its next co_await without resuming. Parameters are taken by value: a routine's
 // frame outlives the call that made it, so references and lambda captures would dangle.
+//
+// g++ 12 destroys a temporary awaitable twice when a routine is freed while suspended on it.
+// WaitForSeconds, NextFrame and WaitForEndOfFrame hold nothing that minds; WaitUntil and
+// WaitForOperation own a function or a handle, so name them first:
+//   engine::WaitForOperation load{op};
+//   co_await load;
 #pragma once
 
 #include <coroutine>
