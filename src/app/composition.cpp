@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driving/autopilot.h"
 #include "economy/ads_types.h"
 #include "economy/coin_controller.h"
 #include "game/game_types.h"
@@ -46,6 +47,7 @@ void RegisterEverything(engine::Engine& engine) {
     Orvane::Controllers::RegisterEconomyTypes(types);
     Orvane::Controllers::RegisterAdsTypes(types);
     citybus::garage::RegisterGarageTypes(types);
+    citybus::driving::RegisterDrivingTypes(types);
 }
 
 struct Runtime::Systems {

@@ -7,6 +7,7 @@
 
 #include "app/cli.h"
 #include "app/composition.h"
+#include "driving/autoplay.h"
 #include "platform/core/core.h"
 
 #ifndef CITYBUS_ASSET_DIR
@@ -72,6 +73,12 @@ int main(int argc, char** argv) {
         citybus::Runtime runtime(engine, headless);
         PrefsWriteBehind writeBehind(store);
         engine.AddSystem(&writeBehind);
+        // --autoplay: the autopilot plays from the first scene on; --levels ends it, --report logs it.
+        std::unique_ptr<std::ostream> report = citybus::driving::OpenReport(opt.report);
+        std::unique_ptr<citybus::driving::Autoplay> autoplay;
+        if (opt.autoplay)
+            autoplay = std::make_unique<citybus::driving::Autoplay>(
+                engine, citybus::driving::Autoplay::Options{opt.levels.value_or(0), report.get()});
 
         try {
             engine.LoadSceneNow(opt.scene);
@@ -83,9 +90,14 @@ int main(int argc, char** argv) {
         }
 
         const float dt = opt.fixedDt.value_or(1.0f / 60.0f);
+        const auto wallStart = std::chrono::steady_clock::now();
         while (!engine::Application::quitRequested()) {
             engine.Frame(dt);
             if (opt.maxGameSeconds && engine.time().unscaledTime + 1e-9 >= *opt.maxGameSeconds) break;
+        }
+        if (autoplay) {
+            autoplay->WriteSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+            exitCode = autoplay->ExitCode();
         }
         engine.ApplicationQuit();
         engine.RemoveSystem(&writeBehind);

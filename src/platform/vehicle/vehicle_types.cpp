@@ -1,5 +1,6 @@
 // What scene files may set on the vehicle components, and the methods they may bind.
 #include "platform/vehicle/vehicle.h"
+#include "platform/vehicle/vehicle_audio.h"
 
 namespace engine {
 
@@ -79,6 +80,7 @@ void RegisterVehicleTypes(TypeRegistry& types) {
     types.Register<VehicleController>("VehicleController");
     types.Register<VehicleCamera>("VehicleCamera");
     types.Register<ScriptedVehicleInput>("ScriptedVehicleInput");
+    types.Register<VehicleAudio>("VehicleAudio");
 }
 
 }  // namespace engine

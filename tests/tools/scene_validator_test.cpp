@@ -1,0 +1,186 @@
+// The content validator: every committed scene loads with the game's own registry (so every
+// type, field, reference and asset resolves), and every driving scene holds playable levels and
+// routes: a spawn point, a path of waypoints with their five markers, two distinct stops with six
+// sensors each, containers of two stops with routes that start there, and a vehicle template
+// for every vehicle number the garage offers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/bus_stop.h"
+#include "game/bus_stop_trigger_item.h"
+#include "game/game_controller.h"
+#include "game/level.h"
+#include "game/waypoint.h"
+#include "game/waypoints_container.h"
+#include "garage/vehicle_select.h"
+#include "platform/core/core.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderer.h"
+#include "platform/vehicle/vehicle.h"
+#include "tools/content_support.h"
+
+namespace fs = std::filesystem;
+using namespace Orvane::Game;
+
+namespace {
+
+std::vector<std::string> SceneNames() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(citybus::content::AssetRoot() + "/scenes"))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+template <class T>
+std::vector<T*> AllOf(const engine::StagedScene& scene) {
+    std::vector<T*> out;
+    for (const auto& root : scene.roots)
+        for (T* t : root->GetComponentsInChildren<T>(true)) out.push_back(t);
+    return out;
+}
+
+class SceneValidator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_.SetAssetRoot(citybus::content::AssetRoot());
+        citybus::content::RegisterContentTypes(engine_);
+    }
+    std::shared_ptr<engine::StagedScene> Build(const std::string& name) { return engine::SceneBuilder::BuildSceneFile(engine_, name); }
+
+    engine::Engine engine_;
+};
+
+// A stop of a level: its six sensors, one of each type, each reporting to this stop.
+void ExpectStop(const BusStop* stop, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_NE(stop->parkRenderer.get(), nullptr);
+    EXPECT_NE(stop->startIcon.get(), nullptr);
+    EXPECT_NE(stop->passengers.get(), nullptr);
+    ASSERT_EQ(stop->items.size(), 6u);
+    std::set<int> types;
+    for (const auto& item : stop->items) {
+        ASSERT_NE(item.get(), nullptr);
+        types.insert(static_cast<int>(item->triggerType));
+        EXPECT_EQ(item->busStop.get(), stop) << "a sensor of " << stop->gameObject().name() << " reports elsewhere";
+        auto* box = item->GetComponent<engine::BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isTrigger);
+    }
+    EXPECT_EQ(types.size(), 6u) << "sensor types repeat";
+}
+
+void ExpectLevel(const Level* level, Level::LevelType type, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->type, type);
+    EXPECT_NE(level->spawnPoint.get(), nullptr) << "no spawn point";
+    ASSERT_NE(level->path.get(), nullptr) << "no path";
+    EXPECT_NE(level->start.get(), level->end.get()) << "start and end are one stop";
+    ExpectStop(level->start.get(), "start stop");
+    ExpectStop(level->end.get(), "end stop");
+    auto waypoints = level->path->GetComponentsInChildren<Waypoint>(true);
+    ASSERT_GE(waypoints.size(), 3u);
+    int points = 0;
+    for (const Waypoint* w : waypoints) {
+        SCOPED_TRACE(w->gameObject().name());
+        EXPECT_NE(w->backward.get(), nullptr);
+        EXPECT_NE(w->forward.get(), nullptr);
+        EXPECT_NE(w->end.get(), nullptr);
+        EXPECT_NE(w->start.get(), nullptr);
+        ASSERT_NE(w->point.get(), nullptr);
+        EXPECT_NE(w->point->GetComponent<engine::MeshRenderer>(), nullptr) << "the point marker needs a renderer";
+        EXPECT_NE(w->GetComponent<engine::BoxCollider>(), nullptr) << "a waypoint needs its trigger";
+        EXPECT_EQ(w->container.get(), level->path.get());
+        points += w->type == Waypoint::WaypointType::Point;
+        if (w->isInBusStop) {
+            EXPECT_TRUE(w->type == Waypoint::WaypointType::Start || w->type == Waypoint::WaypointType::End);
+        }
+        if (w->isIntersected) {
+            EXPECT_EQ(w->type, Waypoint::WaypointType::Point);
+        }
+    }
+    EXPECT_EQ(waypoints.front()->type, Waypoint::WaypointType::Start);
+    EXPECT_EQ(waypoints.back()->type, Waypoint::WaypointType::End);
+    EXPECT_GE(points, 1);
+}
+
+void ExpectVehicleTemplate(const engine::GameObject* t, size_t number) {
+    SCOPED_TRACE("vehicle " + std::to_string(number));
+    ASSERT_NE(t, nullptr) << "no template";
+    EXPECT_EQ(t->tag(), "Player");
+    EXPECT_NE(t->GetComponent<engine::VehicleController>(), nullptr);
+    EXPECT_NE(t->GetComponent<engine::Rigidbody>(), nullptr);
+    std::set<std::string> tags;
+    for (const engine::Collider* c : t->GetComponentsInChildren<engine::Collider>(true)) tags.insert(c->gameObject().tag());
+    EXPECT_TRUE(tags.count("Player")) << "no body collider tagged Player";
+    EXPECT_TRUE(tags.count("Front")) << "no Front marker";
+    EXPECT_TRUE(tags.count("Back")) << "no Back marker";
+}
+
+TEST_F(SceneValidator, EverySceneLoadsWithTheGameRegistry) {
+    auto names = SceneNames();
+    ASSERT_FALSE(names.empty());
+    for (const char* name : {"Giris", "Garage", "Day_Scene"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is missing";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(Build(name));
+    }
+}
+
+TEST_F(SceneValidator, DrivingScenesHoldPlayableLevelsRoutesAndVehicles) {
+    // Vehicle numbers come from the garage: one template each in every driving scene.
+    auto garage = Build("Garage");
+    auto selects = AllOf<VehicleSelect>(*garage);
+    ASSERT_EQ(selects.size(), 1u);
+    const size_t numbers = selects[0]->vehicles.size();
+    EXPECT_GE(numbers, 3u);
+    EXPECT_GE(selects[0]->Values.size(), numbers) << "a vehicle without a price";
+
+    int driving = 0;
+    for (const std::string& name : SceneNames()) {
+        auto scene = Build(name);
+        auto controllers = AllOf<GameController>(*scene);
+        if (controllers.empty()) continue;
+        if (name.rfind("test_", 0) == 0) continue;  // other suites' fixtures, not game content
+        SCOPED_TRACE(name);
+        ++driving;
+        ASSERT_EQ(controllers.size(), 1u);
+        const GameController& gc = *controllers[0];
+        EXPECT_NE(gc.defaultSpawnPoint.get(), nullptr);
+        ASSERT_GE(gc.levels.size(), 10u);
+        for (size_t i = 0; i < gc.levels.size(); ++i) ExpectLevel(gc.levels[i].get(), Level::LevelType::Default, "level " + std::to_string(i));
+        ASSERT_GE(gc.stopContainers.size(), 6u);
+        std::set<const BusStop*> stops;
+        for (size_t k = 0; k < gc.stopContainers.size(); ++k) {
+            SCOPED_TRACE("container " + std::to_string(k));
+            const BusStopContainer& c = gc.stopContainers[k];
+            ASSERT_GE(c.stops.size(), 2u);
+            EXPECT_NE(c.stops[0].get(), c.stops[1].get());
+            for (int s = 0; s < 2; ++s) {
+                ExpectStop(c.stops[s].get(), "container stop " + std::to_string(s));
+                stops.insert(c.stops[s].get());
+            }
+            EXPECT_GE(c.infiniteLevels.size(), 2u);
+            for (size_t r = 0; r < c.infiniteLevels.size(); ++r) {
+                const Level* route = c.infiniteLevels[r].get();
+                ExpectLevel(route, Level::LevelType::Inifinte, "route " + std::to_string(r));
+                if (route) {
+                    EXPECT_TRUE(route->start.get() == c.stops[0].get() || route->start.get() == c.stops[1].get());
+                }
+            }
+        }
+        EXPECT_GE(stops.size(), 12u);
+        ASSERT_GE(gc.vehicles.size(), numbers) << "a garage vehicle number without a template";
+        for (size_t v = 0; v < gc.vehicles.size(); ++v) ExpectVehicleTemplate(gc.vehicles[v].get(), v);
+    }
+    EXPECT_GE(driving, 1);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#include "citygen/content.h"
+
+#include "citygen/hud.h"
+#include "citygen/scene_kit.h"
+
+namespace citygen {
+
+std::vector<ContentFile> GenerateContent(const City& city) {
+    std::vector<ContentFile> out;
+    AddMaterials(out);
+    AddAnimations(out);
+    AddPrefabs(city, out);
+    out.push_back({kMinimapTexture, ToText(Json{{"width", 512}, {"height", 384}})});
+    out.push_back({kRouteMapTexture, ToText(Json{{"width", 640}, {"height", 576}})});
+    out.push_back({kCoinSound, ToText(Json{{"generator", "tone"}, {"frequency", 1320}, {"seconds", Num(0.12)}, {"amplitude", Num(0.4)}})});
+    out.push_back({"scenes/Day_Scene.json", ToText(DayScene(city))});
+    out.push_back({"scenes/Giris.json", ToText(TitleScene())});
+    out.push_back({"scenes/Garage.json", ToText(GarageScene())});
+    return out;
+}
+
+}  // namespace citygen

@@ -1,0 +1,42 @@
+// Every file the generator writes, as (path under the asset root, text) pairs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "citygen/city.h"
+#include "citygen/json_out.h"
+
+namespace citygen {
+
+struct ContentFile {
+    std::string path;
+    std::string text;
+};
+
+std::vector<ContentFile> GenerateContent(const City& city);
+
+// The parts, each in its own file.
+void AddMaterials(std::vector<ContentFile>& out);
+void AddAnimations(std::vector<ContentFile>& out);
+void AddPrefabs(const City& city, std::vector<ContentFile>& out);
+void AddVehiclePrefabs(std::vector<ContentFile>& out);
+// The advert controller, present in every scene (the first one survives loads).
+Json AdsControllerObject();
+Json DayScene(const City& city);
+Json TitleScene();
+Json GarageScene();
+
+// Prefab paths the scenes refer to.
+std::string StopPrefab(Tightness t);
+std::string VehiclePrefab(const VehicleShape& v);
+std::string ShowroomPrefab(const VehicleShape& v);
+constexpr const char* kWaypointPrefab = "prefabs/waypoint.json";
+constexpr const char* kTreePrefab = "prefabs/tree.json";
+constexpr const char* kCoinPrefab = "prefabs/coin.json";
+
+// Object ids in the driving scene that other files and tests name.
+std::string StopId(int stop);
+std::string LevelId(const std::string& kind, int index);  // kind "level" or "route"
+
+}  // namespace citygen

@@ -1,0 +1,138 @@
+// The vehicle templates of the driving scene and their showroom models.
+//
+// Every template puts its origin on the centre line at road level, kOriginBehindNose metres
+// behind the nose (bay.h), so a spawn point in a bay suits every vehicle. The root is tagged
+// "Player" and carries the rigid body, the body collider and the vehicle controller; the
+// "Front" and "Back" marker cubes, the wheels and the looks hang below it. The city bus is the
+// vehicle module's tuned bus (platform/vehicle/vehicle_controller.h); the midibus and the long
+// bus scale its mass, torque and brakes with their length.
+#include <string>
+
+#include "citygen/content.h"
+#include "citygen/scene_kit.h"
+
+namespace citygen {
+
+namespace {
+
+constexpr double kWheelRadius = 0.5;
+constexpr double kWheelMount = 0.72;  // top of the suspension travel above the origin
+constexpr double kTrackInset = 0.225; // wheel centre in from the body side
+
+Json Box(const std::string& id, const std::string& name, V3 pos, V3 size, const std::string& material) {
+    return Obj(id, name).Pos(pos).Scale(size).Add(MeshFilter("cube")).Add(MeshRenderer(material)).Build();
+}
+
+double FrontAxle(const VehicleShape& v) { return kOriginBehindNose - v.frontOverhang; }
+double RearAxle(const VehicleShape& v) { return FrontAxle(v) - v.wheelbase; }
+
+Obj Looks(const VehicleShape& v, int paint) {
+    const double nose = kOriginBehindNose, tail = nose - v.length, zc = nose - v.length / 2;
+    const double belt = 1.05;  // top of the skirt, above the tyres
+    const std::string colour = "bus_paint_" + std::to_string(paint);
+    Obj looks("looks", "Looks");
+    // The painted body over a narrower skirt, so the tyres show at the sides.
+    looks.Child(Box("paint", "Body", {0, (belt + v.height) / 2, zc}, {v.width, v.height - belt, v.length}, colour));
+    looks.Child(Box("skirt", "Skirt", {0, (kBodyBottom + belt) / 2, zc}, {v.width - 0.8, belt - kBodyBottom, v.length - 0.3}, colour));
+    looks.Child(Box("windows", "Windows", {0, v.height - 0.8, zc}, {v.width + 0.02, 0.85, v.length - 1.4}, "bus_glass"));
+    looks.Child(Box("windscreen", "Windscreen", {0, (belt + v.height) / 2 + 0.1, nose + 0.01}, {v.width - 0.2, v.height - belt - 0.5, 0.02},
+                    "bus_glass"));
+    looks.Child(Box("rear_window", "Rear Window", {0, v.height - 0.8, tail - 0.01}, {v.width - 0.4, 0.8, 0.02}, "bus_glass"));
+    looks.Child(Box("sign", "Destination", {0, v.height - 0.22, nose + 0.02}, {v.width - 0.6, 0.25, 0.02}, "sign_amber"));
+    looks.Child(Box("bumper_front", "Bumper", {0, 0.55, nose - 0.05}, {v.width, 0.3, 0.15}, "tyre"));
+    looks.Child(Box("bumper_rear", "Bumper", {0, 0.55, tail + 0.05}, {v.width, 0.3, 0.15}, "tyre"));
+    for (double side : {-1.0, 1.0}) {
+        const std::string s = side < 0 ? "l" : "r";
+        looks.Child(Box("head_" + s, "Headlight", {side * (v.width / 2 - 0.35), 0.85, nose + 0.02}, {0.35, 0.2, 0.02}, "light_white"));
+        looks.Child(Box("tail_" + s, "Tail Light", {side * (v.width / 2 - 0.3), 1.2, tail - 0.02}, {0.25, 0.35, 0.02}, "light_red"));
+    }
+    looks.Child(Box("roof_unit", "Roof Unit", {0, v.height + 0.12, zc - v.length * 0.15}, {v.width - 0.7, 0.25, v.length * 0.35}, "shelter_frame"));
+    return looks;
+}
+
+// A tyre: an empty the controller moves onto the physics wheel, holding a cylinder on its side.
+Obj Tyre(const std::string& id, V3 pos) {
+    Obj t(id, "Tyre");
+    t.Pos(pos);
+    t.Child(Obj(id + "_mesh", "Mesh").Euler({0, 0, 90}).Scale({2 * kWheelRadius, 0.15, 2 * kWheelRadius}).Add(MeshFilter("cylinder")).Add(
+        MeshRenderer("tyre")));
+    return t;
+}
+
+Json VehicleTemplate(const VehicleShape& v, int number) {
+    const double nose = kOriginBehindNose, zc = nose - v.length / 2;
+    const double scale = v.length / 12.0;
+    const double mass = 12000 * scale;
+    Obj root("vehicle", v.name);
+    root.Tag("Player");
+    root.Add(Rigidbody(mass, false, {0, 0.9, zc - 0.4}));
+    root.Add(BoxCollider({v.width, v.height - kBodyBottom, v.length}, {0, kBodyBottom + (v.height - kBodyBottom) / 2, zc}));
+
+    Json wheels = Json::array();
+    const double x = v.width / 2 - kTrackInset;
+    struct W {
+        const char* id;
+        double x, z;
+        bool front;
+    };
+    const W layout[] = {{"wheel_fl", -x, FrontAxle(v), true},
+                        {"wheel_fr", x, FrontAxle(v), true},
+                        {"wheel_rl", -x, RearAxle(v), false},
+                        {"wheel_rr", x, RearAxle(v), false}};
+    for (const W& w : layout)
+        wheels.push_back(Json{{"collider", Ref(w.id, "WheelCollider")},
+                              {"model", Ref(std::string(w.id) + "_tyre")},
+                              {"steer", w.front},
+                              {"drive", !w.front},
+                              {"handbrake", !w.front}});
+    root.Add(Json{{"type", "VehicleController"},
+                  {"wheels", wheels},
+                  {"maxMotorTorque", Num(3600 * scale)},
+                  {"maxSpeed", Num(v.maxSpeed)},
+                  {"maxSteerAngle", Num(v.maxSteer)},
+                  {"brakeTorque", Num(8000 * scale)},
+                  {"handbrakeTorque", Num(12000 * scale)},
+                  {"engineBrakeTorque", Num(600 * scale)}});
+
+    // Seen from the driver's seat, the body would fill the view: it is hidden in first person.
+    Json modes = Json::array();
+    for (const char* mode : {"Chase", "FirstPerson", "Wheel", "Fixed", "Cinematic", "TopDown"})
+        modes.push_back(Json{{"mode", mode},
+                             {"objects", Json::array({Json{{"enable", std::string(mode) != "FirstPerson"}, {"parts", Json::array({Ref("paint")})}}})}});
+    root.Add(Json{{"type", "Activator"}, {"activators", modes}});
+    root.Child(Looks(v, number % 3));
+    root.Child(Obj("front", "Front").Tag("Front").Pos({0, kMarkerHeight, nose - kMarkerInset}).Add(
+        BoxCollider({kMarkerSize, kMarkerSize, kMarkerSize}, {}, true)));
+    root.Child(Obj("back", "Back").Tag("Back").Pos({0, kMarkerHeight, nose - v.length + kMarkerInset}).Add(
+        BoxCollider({kMarkerSize, kMarkerSize, kMarkerSize}, {}, true)));
+    for (const W& w : layout) {
+        root.Child(Obj(w.id, "Wheel").Pos({w.x, kWheelMount, w.z}).Add(WheelCollider(kWheelRadius, 0.3, 350000 * scale, 26000 * scale, 1.0)));
+        root.Child(Tyre(std::string(w.id) + "_tyre", {w.x, kWheelRadius, w.z}));
+    }
+    return root.Build();
+}
+
+Json ShowroomModel(const VehicleShape& v, int number) {
+    Obj root("model", v.name);
+    root.Child(Looks(v, number % 3));
+    const double x = v.width / 2 - kTrackInset;
+    int i = 0;
+    for (double z : {FrontAxle(v), RearAxle(v)})
+        for (double side : {-x, x}) root.Child(Tyre("tyre" + std::to_string(i++), {side, kWheelRadius, z}));
+    return root.Build();
+}
+
+}  // namespace
+
+std::string VehiclePrefab(const VehicleShape& v) { return "prefabs/" + v.id + ".json"; }
+std::string ShowroomPrefab(const VehicleShape& v) { return "prefabs/" + v.id + "_showroom.json"; }
+
+void AddVehiclePrefabs(std::vector<ContentFile>& out) {
+    const auto& shapes = VehicleShapes();
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        out.push_back({VehiclePrefab(shapes[i]), ToText(VehicleTemplate(shapes[i], static_cast<int>(i)))});
+        out.push_back({ShowroomPrefab(shapes[i]), ToText(ShowroomModel(shapes[i], static_cast<int>(i)))});
+    }
+}
+
+}  // namespace citygen
