@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "play: no display found, running headless"
-  exec build/src/app/citybus --headless "$@"
+  echo "play: no display found, the autopilot plays the first three levels headless"
+  exec build/src/app/citybus --headless --autoplay --levels 3 --report - "$@"
 fi
 exec build/src/app/citybus "$@"

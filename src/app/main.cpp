@@ -9,6 +9,8 @@
 #include "app/composition.h"
 #include "driving/autoplay.h"
 #include "platform/core/core.h"
+#include "platform/render/render_system.h"
+#include "platform/render/sdl_window.h"
 
 #ifndef CITYBUS_ASSET_DIR
 #define CITYBUS_ASSET_DIR "assets"
@@ -52,11 +54,11 @@ int main(int argc, char** argv) {
         std::cout << engine::Application::productName() << " " << engine::Application::version() << "\n";
         return 0;
     }
-    if (!opt.headless) {
-        // The windowed renderer is not part of this build yet; the same game runs headless.
-        std::cerr << "citybus: no window support in this build; running headless\n";
+    if (opt.screenshot && opt.headless) {
+        std::cerr << "citybus: --screenshot draws frames, so it cannot run --headless\n\n" << citybus::Usage();
+        return 2;
     }
-    const bool headless = true;
+    const bool headless = opt.headless;
     engine::Application::SetHeadless(headless);
     if (opt.seed) engine::Random::InitState(*opt.seed);
 
@@ -70,6 +72,24 @@ int main(int argc, char** argv) {
         engine::Engine engine;
         engine.SetAssetRoot(AssetRoot());
         citybus::RegisterEverything(engine);
+        // The window polls SDL before the input system reads what it fed, so it joins the frame first.
+        std::unique_ptr<engine::GameWindow> window;
+        std::unique_ptr<engine::RenderSystem> nullRenderer;
+        if (!headless) {
+            engine::WindowOptions wo;
+            wo.frameCap = opt.screenshot ? 0 : 60;
+            std::string error;
+            window = engine::GameWindow::Open(wo, &error);
+            if (!window) {
+                std::cerr << "citybus: no window (" << error << "); use --headless to run without one\n";
+                engine::PreferenceStore::SetCurrent(nullptr);
+                return 1;
+            }
+            window->Attach(engine);
+        } else {
+            nullRenderer = std::make_unique<engine::RenderSystem>();
+            nullRenderer->Attach(engine);
+        }
         citybus::Runtime runtime(engine, headless);
         PrefsWriteBehind writeBehind(store);
         engine.AddSystem(&writeBehind);
@@ -89,15 +109,28 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-        const float dt = opt.fixedDt.value_or(1.0f / 60.0f);
         const auto wallStart = std::chrono::steady_clock::now();
-        while (!engine::Application::quitRequested()) {
-            engine.Frame(dt);
-            if (opt.maxGameSeconds && engine.time().unscaledTime + 1e-9 >= *opt.maxGameSeconds) break;
+        if (window) {
+            engine::WindowedRunOptions run;
+            run.frames = opt.frames.value_or(0);
+            run.screenshot = opt.screenshot.value_or("");
+            run.fixedDt = opt.fixedDt.value_or(0);
+            run.maxGameSeconds = opt.maxGameSeconds.value_or(0);
+            engine::WindowedRunResult r = engine::RunWindowed(engine, *window, run);
+            if (opt.screenshot && !r.screenshotWritten) {
+                std::cerr << "citybus: screenshot not written: " << r.error << "\n";
+                exitCode = 1;
+            }
+        } else {
+            const float dt = opt.fixedDt.value_or(1.0f / 60.0f);
+            while (!engine::Application::quitRequested()) {
+                engine.Frame(dt);
+                if (opt.maxGameSeconds && engine.time().unscaledTime + 1e-9 >= *opt.maxGameSeconds) break;
+            }
         }
         if (autoplay) {
             autoplay->WriteSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
-            exitCode = autoplay->ExitCode();
+            exitCode = exitCode ? exitCode : autoplay->ExitCode();
         }
         engine.ApplicationQuit();
         engine.RemoveSystem(&writeBehind);

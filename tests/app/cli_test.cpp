@@ -90,3 +90,29 @@ TEST(Binary, AHeadlessRunStoresTheModeThatItPlayed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The binary's windowed path under SDL's offscreen driver: a scene of known objects drawn and
+// saved. Where the pixels land is checked by the renderer's own tests on the same scene.
+TEST(Binary, RendersFramesAndWritesAScreenshot) {
+    auto dir = std::filesystem::temp_directory_path() / ("citybus-shot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string png = (dir / "out.png").string();
+    const std::string env = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CITYBUS_ASSETS=") +
+                            CITYBUS_SOURCE_DIR + "/tests/platform/render/data ";
+    int status = std::system((env + CITYBUS_BINARY_DIR + "/src/app/citybus --scene render_check --screenshot " + png +
+                              " --frames 30 --data-dir " + dir.string() + " >/dev/null 2>&1")
+                                 .c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(png, std::ios::binary);
+    char header[8] = {};
+    in.read(header, 8);
+    EXPECT_EQ(std::string(header + 1, 3), "PNG");
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    EXPECT_EQ(RunBinary("--headless --screenshot x.png --frames 3"), 2);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -17,7 +17,7 @@ namespace citygen {
 // switchers. While false, the scenes are
 // written without them (their panels, buttons and texts stay, as plain widgets) so that the
 // scenes load; set it true once they are registered, and regenerate.
-constexpr bool kScreenComponents = false;
+constexpr bool kScreenComponents = true;
 bool IsScreenComponent(const std::string& type);
 
 // Where the generated assets live under the asset root.
