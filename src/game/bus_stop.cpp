@@ -191,4 +191,7 @@ void BusStop::Reflect(engine::Reflector<BusStop>& r) {
     r.Method("Reset", &BusStop::Reset).Method("PlayInfinite", &BusStop::PlayInfinite);
 }
 
+Level* BusStop::Level() const { return level_.get(); }
+void BusStop::SetLevel(Orvane::Game::Level* value) { level_ = value; }
+
 }  // namespace Orvane::Game

@@ -65,8 +65,9 @@ public:
     bool IsTriggered() const { return isTriggered_; }
     void SetIsTriggered(bool value) { isTriggered_ = value; }
     // The level or route this stop currently belongs to.
-    Orvane::Game::Level* Level() const { return level_.get(); }
-    void SetLevel(Orvane::Game::Level* value) { level_ = value; }
+    // Out of line: Level is incomplete here (level.h includes this header).
+    Orvane::Game::Level* Level() const;
+    void SetLevel(Orvane::Game::Level* value);
 
     // Starts the parking countdown (playing true; `onDone`, if any, runs when it ends) or cancels
     // it (playing false; `onDone` is ignored). Nothing stops a second start while one runs: the

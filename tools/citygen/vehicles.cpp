@@ -93,6 +93,8 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
                   {"brakeTorque", Num(8000 * scale)},
                   {"handbrakeTorque", Num(12000 * scale)},
                   {"engineBrakeTorque", Num(600 * scale)}});
+    // Engine note and horn; their clips are generated when none is given.
+    root.Add(Json{{"type", "VehicleAudio"}});
 
     // Seen from the driver's seat, the body would fill the view: it is hidden in first person.
     Json modes = Json::array();

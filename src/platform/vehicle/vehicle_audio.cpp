@@ -40,7 +40,8 @@ std::unique_ptr<AudioClip> MakeHorn() {
         peak = std::max(peak, std::fabs(s));
     }
     for (int i = 0; i < frames; ++i) {
-        const float edge = std::min({1.0f, static_cast<float>(i) / fade, static_cast<float>(frames - 1 - i) / fade});
+        const float edge =
+            std::min({1.0f, static_cast<float>(i) / fade, static_cast<float>(frames - 1 - i) / fade});
         pcm[i] *= 0.5f / peak * edge;
     }
     return AudioClip::Create("vehicleHorn", 1, kHornRate, std::move(pcm));
@@ -104,7 +105,8 @@ void VehicleAudio::Update() {
     if (!vehicle_) vehicle_ = GetComponent<VehicleController>();
     VehicleController* vehicle = vehicle_.get();
     if (!vehicle) return;
-    if (Input::GetKeyDown(KeyCode::H) && vehicle->canControl && VehicleSceneManager::activePlayerVehicle() == vehicle)
+    if (Input::GetKeyDown(KeyCode::H) && vehicle->canControl &&
+        VehicleSceneManager::activePlayerVehicle() == vehicle)
         Horn();
     UpdateEngine(*vehicle);
 }

@@ -1,10 +1,11 @@
 // The bus's engine note and horn, heard through the silent backend's record: the note follows
 // the engine on and off, its pitch follows the engine's speed, and the horn does not stack.
+#include "platform/vehicle/vehicle_audio.h"
+
 #include <memory>
 #include <string>
 
 #include "platform/audio/audio.h"
-#include "platform/vehicle/vehicle_audio.h"
 #include "vehicle_fixture.h"
 
 namespace {
@@ -16,9 +17,10 @@ using Voice = engine::SilentAudioBackend::Voice;
 using Event = engine::SilentAudioBackend::Event;
 
 class VehicleAudioTest : public testing_support::BusTest {
-protected:
+  protected:
     VehicleAudioTest() {
-        audio_ = std::make_unique<engine::AudioSystem>(std::make_unique<engine::SilentAudioBackend>(), engine());
+        audio_ =
+            std::make_unique<engine::AudioSystem>(std::make_unique<engine::SilentAudioBackend>(), engine());
     }
     ~VehicleAudioTest() override { audio_.reset(); }  // before the engine its sources live in
 
@@ -123,7 +125,7 @@ TEST_F(VehicleAudioTest, PitchStartsAtIdleAndClimbsSteadilyWithSpeedUpToTheMaxim
     EXPECT_GT(previous, 1.45f);
     EXPECT_NEAR(EngineVoice()->params.gain, 1.0f, 1e-3f);
 
-    // Off the pedal the load goes at once and the note falls as the bus slows.
+    // Off the pedal the note quietens to idle and falls as the bus slows.
     driver->Set(0, 0);
     Seconds(3);
     EXPECT_NEAR(EngineVoice()->params.gain, 0.4f, 1e-3f);
@@ -173,6 +175,22 @@ TEST_F(VehicleAudioTest, HornSoundsOncePerPressAndNeverOverItself) {
             EXPECT_EQ(HornPlays() - before, 1);
         }
     }
+}
+
+// A looping note left behind by a removed component would sound for the rest of the scene.
+TEST_F(VehicleAudioTest, RemovingTheComponentSilencesAndRemovesTheSoundObjectsItMade) {
+    LoadBusWithAudio();
+    bus->StartEngineInstantly();
+    Frame();
+    ASSERT_NE(EngineVoice(), nullptr);
+    const engine::Ref<engine::GameObject> made = &sound->engineSource->gameObject();
+    ASSERT_EQ(made->transform().parent(), &bus->transform());
+    engine().Destroy(sound);
+    Frame();
+    EXPECT_TRUE(record().voices().empty()) << "silent from the frame the component goes";
+    Frame();  // its OnDestroy runs in the end-of-frame flush, which frees what it queues next time
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(bus->engineRunning);
 }
 
 }  // namespace
