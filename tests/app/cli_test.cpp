@@ -99,7 +99,9 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
     auto dir = std::filesystem::temp_directory_path() / ("citybus-shot-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string png = (dir / "out.png").string();
-    const std::string env = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CITYBUS_ASSETS=") +
+    // Leak detection is off for this run only: Mesa's driver, loaded with dlopen, leaves allocations
+    // that a sanitizer build cannot attribute (see citybus_add_test's GL flag).
+    const std::string env = std::string("ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CITYBUS_ASSETS=") +
                             CITYBUS_SOURCE_DIR + "/tests/platform/render/data ";
     int status = std::system((env + CITYBUS_BINARY_DIR + "/src/app/citybus --scene render_check --screenshot " + png +
                               " --frames 30 --data-dir " + dir.string() + " >/dev/null 2>&1")
