@@ -9,6 +9,7 @@
 #include "app/composition.h"
 #include "driving/autoplay.h"
 #include "platform/core/core.h"
+#include "platform/render/render_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sdl_window.h"
 
@@ -87,7 +88,9 @@ int main(int argc, char** argv) {
             }
             window->Attach(engine);
         } else {
-            nullRenderer = std::make_unique<engine::RenderSystem>();
+            auto backend = std::make_unique<engine::NullBackend>();
+            backend->countDraws = false;
+            nullRenderer = std::make_unique<engine::RenderSystem>(std::move(backend));
             nullRenderer->Attach(engine);
         }
         citybus::Runtime runtime(engine, headless);

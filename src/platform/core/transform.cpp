@@ -8,8 +8,13 @@
 
 namespace engine {
 
+namespace {
+std::uint64_t g_transformVersion = 0;
+}  // namespace
+
 void Transform::MarkChanged() {
     hasChanged = true;
+    version_ = ++g_transformVersion;
     for (auto& c : gameObject().children()) c->transform().MarkChanged();
 }
 

@@ -11,6 +11,7 @@
 // which the physics layer reads to tell a teleport from its own motion.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/core/component.h"
@@ -77,6 +78,9 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
     bool hasChanged = true;
+    // Changes with every change of this transform's world placement (its own or an ancestor's).
+    // Unlike hasChanged nobody resets it, so caches of world values can key on it.
+    std::uint64_t version() const { return version_; }
 
 private:
     void MarkChanged();
@@ -84,6 +88,7 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace engine

@@ -270,6 +270,8 @@ void Camera::Render() {
         }
     }
 
+    if (!backend.wantsDrawList()) return;
+
     // 3. Draw list. Settings are read after the callbacks, which may have changed them.
     data.clearFlags = clearFlags;
     data.backgroundColor = backgroundColor;

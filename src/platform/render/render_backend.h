@@ -97,6 +97,8 @@ public:
     // The window's pixels as drawn this frame (before they are shown); false without pixels.
     virtual bool ReadScreen(PixelImage& out) { return false; }
     virtual bool ReadTexture(RenderTexture& texture, PixelImage& out) { return false; }
+    // False: cameras stop after culling and OnWillRenderObject, with no draw list for this backend.
+    virtual bool wantsDrawList() const { return true; }
 
     RenderStats stats;
 
@@ -108,6 +110,10 @@ public:
 class NullBackend final : public RenderBackend {
 public:
     void RenderCamera(const CameraRenderData& data) override;
+    bool wantsDrawList() const override { return countDraws; }
+    // Headless play turns counting off: building and sorting a draw list that nothing draws
+    // costs more than the rest of a headless frame.
+    bool countDraws = true;
 };
 
 }  // namespace engine

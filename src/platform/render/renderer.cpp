@@ -104,9 +104,16 @@ unsigned Renderer::NextRenderStamp() { return ++g_renderStamp; }
 const Matrix4x4& Renderer::worldMatrix(unsigned stamp) {
     if (matrixStamp_ != stamp) {
         matrixStamp_ = stamp;
-        world_ = transform().localToWorldMatrix();
+        // Most of a city stands still: recompute only when the placement or the mesh changed.
         Mesh* m = mesh();
-        worldBounds_ = m ? m->bounds().Transformed(world_) : Bounds(world_.MultiplyPoint3x4({}), {});
+        const std::uint64_t version = transform().version();
+        if (!matrixValid_ || version != matrixVersion_ || m != boundsMesh_) {
+            matrixValid_ = true;
+            matrixVersion_ = version;
+            boundsMesh_ = m;
+            world_ = transform().localToWorldMatrix();
+            worldBounds_ = m ? m->bounds().Transformed(world_) : Bounds(world_.MultiplyPoint3x4({}), {});
+        }
     }
     return world_;
 }

@@ -7,6 +7,8 @@
 // of the original's own materials, never the original's.
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,9 @@ private:
     std::vector<std::unique_ptr<Material>> instances_;
     int registrySlot_ = -1;
     unsigned matrixStamp_ = 0;
+    bool matrixValid_ = false;
+    std::uint64_t matrixVersion_ = 0;
+    Mesh* boundsMesh_ = nullptr;
     Matrix4x4 world_;
     Bounds worldBounds_;
 };
