@@ -36,15 +36,15 @@ void CheckFormat(int channels, int frequency) {
 
 // SDL reads and converts WAV without the audio subsystem, so this works with no device at all.
 std::unique_ptr<AudioClip> DecodeWav(const std::string& fullPath, std::string name) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buffer = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(fullPath.c_str(), &spec, &buffer, &bytes))
+    if (!SDL_LoadWAV(fullPath.c_str(), &wav, &buffer, &bytes))
         throw std::runtime_error(std::string("not a readable WAV file: ") + SDL_GetError());
     std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(buffer, &SDL_FreeWAV);
 
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0)
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, wav.channels, wav.freq) < 0)
         throw std::runtime_error(std::string("unsupported WAV sample format: ") + SDL_GetError());
     std::vector<Uint8> work(static_cast<size_t>(bytes) * static_cast<size_t>(cvt.len_mult));
     if (bytes) SDL_memcpy(work.data(), buffer, bytes);
@@ -55,9 +55,9 @@ std::unique_ptr<AudioClip> DecodeWav(const std::string& fullPath, std::string na
     size_t outBytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : bytes;
     std::vector<float> samples(outBytes / sizeof(float));
     if (!samples.empty()) SDL_memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
-    CheckFormat(spec.channels, spec.freq);
-    samples.resize(samples.size() - samples.size() % spec.channels);
-    return AudioClip::Create(std::move(name), spec.channels, spec.freq, std::move(samples));
+    CheckFormat(wav.channels, wav.freq);
+    samples.resize(samples.size() - samples.size() % wav.channels);
+    return AudioClip::Create(std::move(name), wav.channels, wav.freq, std::move(samples));
 }
 
 std::unique_ptr<AudioClip> DecodeOgg(const std::string& fullPath, std::string name) {

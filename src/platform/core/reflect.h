@@ -51,7 +51,7 @@ public:
 // Read access to one value of a scene file, with the position it came from for error messages.
 class FieldReader {
 public:
-    // `where` names the file and object, `field` the field path inside it ("spec.count", "peers[2]").
+    // `where` names the file and object, `field` the field path inside it ("record.count", "peers[2]").
     FieldReader(const void* node, void* context, std::string where, std::string field)
         : node_(node), ctx_(context), where_(std::move(where)), field_(std::move(field)) {}
 

@@ -8,10 +8,10 @@ namespace {
 
 enum class Mood { Calm = 0, Angry = 5 };
 
-struct Spec {
+struct Record {
     int count = 0;
     std::string label;
-    static void Reflect(Reflector<Spec>& r) { r.Field("count", &Spec::count).Field("label", &Spec::label); }
+    static void Reflect(Reflector<Record>& r) { r.Field("count", &Record::count).Field("label", &Record::label); }
 };
 
 class Holder : public Component {
@@ -25,7 +25,7 @@ public:
     Vector3 offset;
     Color tint;
     std::vector<int> numbers;
-    Spec spec;
+    Record record;
     Ref<GameObject> target;
     Ref<Holder> peer;
     Ref<Transform> spot;
@@ -41,7 +41,7 @@ public:
     static void Reflect(Reflector<Holder>& r) {
         r.Field("number", &Holder::number).Field("ratio", &Holder::ratio).Field("flag", &Holder::flag);
         r.Field("text", &Holder::text).Field("mood", &Holder::mood).Field("type", &Holder::type).Field("offset", &Holder::offset);
-        r.Field("tint", &Holder::tint).Field("numbers", &Holder::numbers).Field("spec", &Holder::spec);
+        r.Field("tint", &Holder::tint).Field("numbers", &Holder::numbers).Field("record", &Holder::record);
         r.Field("target", &Holder::target).Field("peer", &Holder::peer).Field("spot", &Holder::spot);
         r.Field("peers", &Holder::peers).Field("prefab", &Holder::prefab).Field("onClick", &Holder::onClick);
         r.Method("Ping", &Holder::Ping).Method("Add", &Holder::Add).Method("Take", &Holder::Take);
@@ -77,7 +77,7 @@ TEST_F(SceneTest, FieldsOfEveryKindLoad) {
     engine().LoadSceneFromText("s", R"({"objects": [
       {"id": "a", "name": "A", "tag": "Player", "layer": 3, "transform": {"position": [1, 2, 3], "euler": [0, 90, 0]},
        "components": [{"type": "Holder", "number": 42, "ratio": 1.5, "flag": true, "text": "héllo", "mood": "Angry",
-                       "offset": [1, 0, -1], "tint": "#FF8000", "numbers": [3, 1, 2], "spec": {"count": 2, "label": "x"},
+                       "offset": [1, 0, -1], "tint": "#FF8000", "numbers": [3, 1, 2], "record": {"count": 2, "label": "x"},
                        "target": {"ref": "b"}, "peer": {"ref": "b"}, "spot": {"ref": "b"},
                        "peers": [{"ref": "b", "component": "Holder"}, null], "prefab": {"asset": "prefabs/crate.json"},
                        "onClick": [{"target": {"ref": "b", "component": "Holder"}, "method": "Add", "arg": 3},
@@ -95,7 +95,7 @@ TEST_F(SceneTest, FieldsOfEveryKindLoad) {
     EXPECT_EQ(a->offset, (Vector3{1, 0, -1}));
     EXPECT_FLOAT_EQ(a->tint.g, 128.0f / 255.0f);
     EXPECT_EQ(a->numbers, (std::vector<int>{3, 1, 2}));
-    EXPECT_EQ(a->spec.count, 2);
+    EXPECT_EQ(a->record.count, 2);
     EXPECT_EQ(a->target.get(), &b->gameObject());
     EXPECT_EQ(a->peer.get(), b);
     EXPECT_EQ(a->spot.get(), &b->transform());
@@ -129,8 +129,8 @@ TEST_F(SceneTest, StrictErrorsNameFileObjectAndFieldAndLoadNothing) {
          "scenes/bad.json: object 'x': field 'peer': unknown object id 'ghost'"},
         {R"({"objects": [{"id": "x", "components": [{"type": "Holder", "mood": "Sad"}]}]})",
          "scenes/bad.json: object 'x': field 'mood': unknown enum value 'Sad'"},
-        {R"({"objects": [{"id": "x", "components": [{"type": "Holder", "spec": {"cnt": 1}}]}]})",
-         "scenes/bad.json: object 'x': field 'spec.cnt': unknown field"},
+        {R"({"objects": [{"id": "x", "components": [{"type": "Holder", "record": {"cnt": 1}}]}]})",
+         "scenes/bad.json: object 'x': field 'record.cnt': unknown field"},
         {R"({"objects": [{"id": "x", "components": [{"type": "Holder", "onClick": [{"target": {"ref": "x", "component": "Holder"}, "method": "Fly"}]}]}]})",
          "scenes/bad.json: object 'x': field 'onClick[0].method': no bindable method 'Fly' on Holder"},
         {R"({"objects": [{"id": "x", "components": [{"type": "Holder", "onClick": [{"target": {"ref": "x", "component": "Holder"}, "method": "Ping", "arg": 1}]}]}]})",
