@@ -41,10 +41,8 @@ void Component::SetEnabled(bool value) {
         enabledState_ = true;
         e.InvokeGuarded(*this, "OnEnable", [this] { OnEnable(); });
         e.OnComponentEnabled(*this);
-    } else if (!value && enabledState_) {
-        enabledState_ = false;
-        e.OnComponentDisabled(*this);
-        e.InvokeGuarded(*this, "OnDisable", [this] { OnDisable(); });
+    } else if (!value) {
+        e.DisableComponent(*this);
     }
 }
 

@@ -232,11 +232,7 @@ void Engine::ActivateTree(GameObject& root) {
         if (!o) continue;
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
-            if (c->enabledState_) {
-                c->enabledState_ = false;
-                OnComponentDisabled(*c);
-                Guard(*c, "OnDisable", [c] { c->OnDisable(); });
-            }
+            DisableComponent(*c);
             if (i < o->components_.size() && o->components_[i].get() == c) c->StopAllCoroutines();
         }
     }
@@ -284,6 +280,14 @@ void Engine::OnComponentEnabled(Component& c) {
 }
 
 void Engine::OnComponentDisabled(Component& c) { UnlistComponent(c); }
+
+void Engine::DisableComponent(Component& c) {
+    if (!c.enabledState_) return;
+    // The state flips first, so a callback that re-enters sees the component as disabled.
+    c.enabledState_ = false;
+    UnlistComponent(c);
+    Guard(c, "OnDisable", [&c] { c.OnDisable(); });
+}
 
 void Engine::UnlistComponent(Component& c) {
     auto drop = [&c](std::vector<Component*>& list, int Component::*slot) {
@@ -338,22 +342,21 @@ GameObject* Engine::CreateGameObject(std::string name, GameObject* parent) {
 }
 
 GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
-    std::unique_ptr<GameObject> copy = SceneBuilder::Clone(*this, original);
-    GameObject* raw = copy.get();
-    raw->SetName(original.name() + "(Clone)");
-    SceneBuilder::MakeLive(*raw);
-    if (parent) {
-        raw->parent_ = &parent->gameObject();
-        parent->gameObject().children_.push_back(std::move(copy));
-    } else {
-        AdoptRoot(std::move(copy));
-    }
-    ActivateTree(*raw);
-    return raw;
+    GameObject* copy = AdoptCopy(original, parent);
+    ActivateTree(*copy);
+    return copy;
 }
 
 GameObject* Engine::Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
                                 Transform* parent) {
+    GameObject* copy = AdoptCopy(original, parent);
+    // Placement before activation, so Awake sees where the copy stands.
+    copy->transform().SetPositionAndRotation(position, rotation);
+    ActivateTree(*copy);
+    return copy;
+}
+
+GameObject* Engine::AdoptCopy(const GameObject& original, Transform* parent) {
     std::unique_ptr<GameObject> copy = SceneBuilder::Clone(*this, original);
     GameObject* raw = copy.get();
     raw->SetName(original.name() + "(Clone)");
@@ -364,9 +367,6 @@ GameObject* Engine::Instantiate(const GameObject& original, const Vector3& posit
     } else {
         AdoptRoot(std::move(copy));
     }
-    // Placement before activation, so Awake sees where the copy stands.
-    raw->transform().SetPositionAndRotation(position, rotation);
-    ActivateTree(*raw);
     return raw;
 }
 
@@ -414,11 +414,7 @@ void Engine::FreeComponent(Component& c) {
     if (&c == &o.transform()) return;
     c.destroyed_ = true;
     Ref<Component> alive(&c);
-    if (c.enabledState_) {
-        c.enabledState_ = false;
-        UnlistComponent(c);
-        Guard(c, "OnDisable", [&c] { c.OnDisable(); });
-    }
+    DisableComponent(c);
     if (!alive) return;
     c.StopAllCoroutines();
     if (c.awake_) {
@@ -448,12 +444,7 @@ void Engine::FreeTree(GameObject& root) {
         GameObject* o = r.get();
         if (!o) continue;
         for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (c->enabledState_) {
-                c->enabledState_ = false;
-                UnlistComponent(*c);
-                Guard(*c, "OnDisable", [c] { c->OnDisable(); });
-            }
+            DisableComponent(*o->components_[i]);
         }
         o->activeInHierarchy_ = false;
     }

@@ -155,6 +155,8 @@ public:
     void QueueStart(Component& component);
     void OnComponentEnabled(Component& component);
     void OnComponentDisabled(Component& component);
+    // Runs OnDisable if the component is enabled and takes it off the frame lists.
+    void DisableComponent(Component& component);
     void UnlistComponent(Component& component);
 
 private:
@@ -180,6 +182,8 @@ private:
         }
     }
 
+    // A live copy of `original` under `parent` (or a root), not yet activated.
+    GameObject* AdoptCopy(const GameObject& original, Transform* parent);
     void RunFixedSteps();
     void RunStarts();
     void RunList(std::vector<Component*>& list, int Component::*slot, bool Component::*wants, void (Component::*fn)(),
