@@ -37,17 +37,8 @@ CoinController::CoinController() = default;
 CoinController::~CoinController() = default;
 
 void CoinController::Awake() {
-    if (CoinController* older = instance_.get(); older && older != this) {
-        engine::GameObject& olderObject = older->gameObject();
-        // Destroying an object that holds this newcomer (the same object or an ancestor) would
-        // free the newcomer inside its own Awake; then only the older component goes.
-        bool holdsThis = false;
-        for (const engine::GameObject* o = &gameObject(); o; o = o->parent()) holdsThis = holdsThis || o == &olderObject;
-        // At once: the older wallet's OnDestroy clears Instance before this one takes it.
-        if (holdsThis) engine::DestroyImmediate(older);
-        else engine::DestroyImmediate(&olderObject);
-    }
-    instance_ = this;
+    // At once, not at the frame's end: the older one's OnDestroy runs before this one takes over.
+    engine::TakeOverInstance(instance_, this);
 }
 
 void CoinController::Start() {

@@ -35,19 +35,8 @@ void GameController::SetState(GameState value) {
 }
 
 void GameController::Awake() {
-    if (GameController* older = instance_.get(); older && older != this) {
-        engine::GameObject& olderObject = older->gameObject();
-        // Destroying an object that holds this newcomer (the same object, or an ancestor) would
-        // free the newcomer inside its own Awake; then only the older component goes.
-        bool holdsThis = false;
-        for (const engine::GameObject* o = &gameObject(); o; o = o->parent())
-            holdsThis = holdsThis || o == &olderObject;
-        // At once, not at the frame's end: the older controller's OnDestroy clears Instance
-        // before this one takes it.
-        if (holdsThis) engine::DestroyImmediate(older);
-        else engine::DestroyImmediate(&olderObject);
-    }
-    instance_ = this;
+    // At once, not at the frame's end: the older one's OnDestroy runs before this one takes over.
+    engine::TakeOverInstance(instance_, this);
 }
 
 void GameController::Start() {

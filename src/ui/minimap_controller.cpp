@@ -7,16 +7,8 @@
 namespace Orvane::Controllers {
 
 void MinimapController::Awake() {
-    if (MinimapController* older = instance_.get(); older && older != this) {
-        engine::GameObject& olderObject = older->gameObject();
-        // Destroying an object that holds this newcomer would free it inside its own Awake; then
-        // only the older component goes.
-        bool holdsThis = false;
-        for (const engine::GameObject* o = &gameObject(); o; o = o->parent()) holdsThis = holdsThis || o == &olderObject;
-        if (holdsThis) engine::DestroyImmediate(older);
-        else engine::DestroyImmediate(&olderObject);
-    }
-    instance_ = this;
+    // At once, not at the frame's end: the older one's OnDestroy runs before this one takes over.
+    engine::TakeOverInstance(instance_, this);
 }
 
 void MinimapController::OnDestroy() {

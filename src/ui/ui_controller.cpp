@@ -23,18 +23,8 @@ void SetTextIfSet(const engine::Ref<engine::Text>& target, const std::string& te
 }  // namespace
 
 void UIController::Awake() {
-    if (UIController* older = instance_.get(); older && older != this) {
-        engine::GameObject& olderObject = older->gameObject();
-        // Destroying an object that holds this newcomer (the same object or an ancestor) would
-        // free the newcomer inside its own Awake; then only the older component goes.
-        bool holdsThis = false;
-        for (const engine::GameObject* o = &gameObject(); o; o = o->parent()) holdsThis = holdsThis || o == &olderObject;
-        // At once, not at the frame's end: the older controller's OnDestroy drops its handler and
-        // clears Instance before this one takes over.
-        if (holdsThis) engine::DestroyImmediate(older);
-        else engine::DestroyImmediate(&olderObject);
-    }
-    instance_ = this;
+    // At once, not at the frame's end: the older one's OnDestroy runs before this one takes over.
+    engine::TakeOverInstance(instance_, this);
     // Owner-scoped as well as removed in OnDestroy: should the removal ever be skipped, a freed
     // controller is still never called.
     stateConnection_ = Game::GameController::OnGameStateChanged.Add(

@@ -640,6 +640,14 @@ void DestroyImmediate(GameObject* object) { Engine::Get().DestroyImmediate(objec
 void DestroyImmediate(Component* component) { Engine::Get().DestroyImmediate(component); }
 void DontDestroyOnLoad(GameObject* object) { Engine::Get().DontDestroyOnLoad(object); }
 
+void DestroyOlderInstance(Component& older, const Component& newcomer) {
+    GameObject& olderObject = older.gameObject();
+    bool holdsNewcomer = false;
+    for (const GameObject* o = &newcomer.gameObject(); o; o = o->parent()) holdsNewcomer = holdsNewcomer || o == &olderObject;
+    if (holdsNewcomer) DestroyImmediate(&older);
+    else DestroyImmediate(&olderObject);
+}
+
 float Time::deltaTime() {
     const TimeState& t = Engine::Get().time();
     return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;

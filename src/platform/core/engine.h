@@ -228,6 +228,17 @@ void DestroyImmediate(GameObject* object);
 void DestroyImmediate(Component* component);
 void DontDestroyOnLoad(GameObject* object);
 
+// "Newest wins" for controllers that keep one static instance: the older instance's object is
+// destroyed at once (its OnDestroy runs before this returns), then `newcomer` becomes the
+// instance. When the older object holds the newcomer (the same object or an ancestor), only the
+// older component goes, since destroying the object would free the newcomer inside its own Awake.
+void DestroyOlderInstance(Component& older, const Component& newcomer);
+template <class T>
+void TakeOverInstance(Ref<T>& instance, T* newcomer) {
+    if (T* older = instance.get(); older && older != newcomer) DestroyOlderInstance(*older, *newcomer);
+    instance = newcomer;
+}
+
 // Scaled and unscaled time of the running engine. During FixedUpdate, deltaTime is the fixed step.
 struct Time {
     static float deltaTime();
