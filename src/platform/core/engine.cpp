@@ -15,9 +15,7 @@ namespace engine {
 namespace {
 Engine* g_engine = nullptr;
 
-std::string Describe(Component& c) {
-    return c.TypeName() + " on '" + (&c.gameObject() ? c.gameObject().name() : std::string("?")) + "'";
-}
+std::string Describe(Component& c) { return c.TypeName() + " on '" + c.gameObject().name() + "'"; }
 
 // Every callback goes through here: an exception ends only that callback.
 template <class F>
@@ -72,7 +70,6 @@ void Engine::InvokeGuarded(Component& component, const char* what, const std::fu
 // ---- frame ------------------------------------------------------------------------------------
 
 void Engine::Frame(float unscaledDeltaTime) {
-    ++frameDepth_;
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPollEvents();
 
     TimeState& t = time_;
@@ -95,7 +92,6 @@ void Engine::Frame(float unscaledDeltaTime) {
     FlushDestroys();
     SwitchSceneIfRequested();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameEnd();
-    --frameDepth_;
 }
 
 bool Engine::RunUntil(const std::function<bool()>& done, float dt, long long maxFrames) {
@@ -264,10 +260,7 @@ void Engine::WakeComponents(GameObject& o) {
 }
 
 void Engine::OnComponentEnabled(Component& c) {
-    if (!c.started_ && !c.startQueued_) {
-        c.startQueued_ = true;
-        startQueue_.push_back(&c);
-    }
+    QueueStart(c);
     auto add = [&c](std::vector<Component*>& list, int Component::*slot, bool wants) {
         if (wants && c.*slot < 0) {
             c.*slot = static_cast<int>(list.size());
@@ -546,19 +539,17 @@ void Engine::UnloadSceneObjects() {
         if (r && !r->freeing_) FreeTree(*r);
 }
 
-void Engine::LoadSceneNow(const std::string& name) {
-    auto staged = SceneBuilder::BuildSceneFile(*this, name);
-    UnloadSceneObjects();
-    activeScene_ = name;
-    SceneBuilder::Commit(*this, *staged);
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded(name);
-}
+void Engine::LoadSceneNow(const std::string& name) { SwitchTo(name, *SceneBuilder::BuildSceneFile(*this, name)); }
 
 void Engine::LoadSceneFromText(const std::string& name, const std::string& json, const std::string& origin) {
-    auto staged = SceneBuilder::BuildSceneText(*this, json, origin);
+    SwitchTo(name, *SceneBuilder::BuildSceneText(*this, json, origin));
+}
+
+void Engine::SwitchTo(const std::string& name, StagedScene& staged) {
+    // The new scene is fully built before anything of the old one goes, so a bad file changes nothing.
     UnloadSceneObjects();
     activeScene_ = name;
-    SceneBuilder::Commit(*this, *staged);
+    SceneBuilder::Commit(*this, staged);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded(name);
 }
 
@@ -586,14 +577,12 @@ void Engine::SwitchSceneIfRequested() {
             op->progress = 0.9f;
         } else if (op->stage == 2 && op->allowSceneActivation) {
             auto staged = std::static_pointer_cast<StagedScene>(op->staged);
-            UnloadSceneObjects();
-            activeScene_ = op->sceneName;
-            SceneBuilder::Commit(*this, *staged);
             op->staged.reset();
+            // Cleared first: an Awake of the new scene may start the next load.
+            pendingAsync_.reset();
+            SwitchTo(op->sceneName, *staged);
             op->progress = 1;
             op->isDone = true;
-            pendingAsync_.reset();
-            for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded(activeScene_);
         }
     } catch (const std::exception& e) {
         Debug::LogError(std::string("Scene '") + op->sceneName + "' was not loaded: " + e.what());

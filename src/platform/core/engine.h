@@ -32,6 +32,7 @@ class AssetDatabase;
 class SceneBuilder;
 struct RoutineState;
 class AsyncOperation;
+struct StagedScene;
 
 // A platform module that takes part in the frame (physics, input, render, tweens, prefs…).
 // Systems are owned by their creator and must be removed before they die.
@@ -193,6 +194,7 @@ private:
     void FreeTree(GameObject& object);
     void FreeComponent(Component& component);
     void SwitchSceneIfRequested();
+    void SwitchTo(const std::string& name, StagedScene& staged);
     void UnloadSceneObjects();
     void Compact(std::vector<Component*>& list, int Component::*slot);
 
@@ -215,7 +217,6 @@ private:
     std::string activeScene_;
     std::string requestedScene_;
     std::shared_ptr<AsyncOperation> pendingAsync_;
-    int frameDepth_ = 0;
 };
 
 // Shorthands for the running engine, as game code writes them.
