@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
     GameObject* ground = engine.CreateGameObject("ground");
     ground->transform().SetLocalScale({120, 1, 120});
-    ground->AddComponent<MeshFilter>()->mesh = plane;
+    ground->AddComponent<MeshFilter>()->SetMesh(plane);
     ground->AddComponent<MeshRenderer>()->SetSharedMaterial(groundMat.get());
 
     // Lots of 8 m on a square grid, every fourth row and column left free as a street.
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
             GameObject* house = engine.CreateGameObject("house");
             house->transform().SetPosition({(gx - side / 2) * 8.0f, h * 0.5f, (gz - side / 2) * 8.0f});
             house->transform().SetLocalScale({6, h, 6});
-            house->AddComponent<MeshFilter>()->mesh = cube;
+            house->AddComponent<MeshFilter>()->SetMesh(cube);
             auto* r = house->AddComponent<MeshRenderer>();
             r->SetSharedMaterial(materials[static_cast<size_t>(placed) % materials.size()]);
             if (unique) r->material();

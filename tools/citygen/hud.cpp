@@ -155,6 +155,8 @@ UiObj RouteOfferPanel() {
                {"movingSpeed", 4}});
     UiObj map = Box("hud_playlevel_map", "Map", 0, 0.5, 24, 0, 560, 500);
     map.Add(Json{{"type", "RawImage"}, {"texture", Asset(kRouteMapTexture)}});
+    // The city map is drawn only while the offer is on screen.
+    map.Add(Json{{"type", "CameraViewer"}, {"camera", Ref("route_map_camera", "Camera")}});
     map.Add(Json{{"type", "GestureTarget"}});
     p.Child(map);
     p.Child(Label("hud_playlevel_title", "NEW ROUTE", 1, 1, -24, -24, 280, 50, 30));
@@ -305,6 +307,7 @@ std::vector<Json> DrivingSceneExtras(const City& city) {
     out.push_back(Obj("minimap_camera", "Minimap Camera").Pos({c.x, 300, c.z}).Euler({90, 0, 0}).Add(minimapCam).Build());
     Json routeCam = Camera(60, -3, true, (city.maxZ - city.minZ) / 2 + 40, 800);
     routeCam["targetTexture"] = Asset(kRouteMapTexture);
+    routeCam["enabled"] = false;  // the offer panel's CameraViewer switches it on
     out.push_back(Obj("route_map_camera", "Route Map Camera").Pos({c.x, 400, c.z}).Euler({90, 0, 0}).Add(routeCam).Build());
     // The autopilot's street map: every lane and what it leads into.
     Json lanes = Json::array();

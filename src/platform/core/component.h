@@ -80,9 +80,12 @@ public:
     virtual void OnTriggerEnter(Collider& other) {}
     virtual void OnTriggerStay(Collider& other) {}
     virtual void OnTriggerExit(Collider& other) {}
-    virtual void OnWillRenderObject() {}
+    virtual void OnWillRenderObject() { wantsWillRenderObject_ = false; }
     virtual void OnApplicationPause(bool paused) {}
     virtual void OnApplicationQuit() {}
+
+    // False once the default OnWillRenderObject ran: cameras stop calling it for this component.
+    bool wantsWillRenderObject() const { return wantsWillRenderObject_; }
 
 private:
     friend class GameObject;
@@ -100,6 +103,7 @@ private:
     bool wantsUpdate_ = true;
     bool wantsLateUpdate_ = true;
     bool wantsFixedUpdate_ = true;
+    bool wantsWillRenderObject_ = true;
     // Positions in the engine's frame lists (-1 when absent), so removal is O(1).
     int updateSlot_ = -1;
     int lateUpdateSlot_ = -1;

@@ -40,7 +40,9 @@ GameObject* GameObject::Find(std::string_view name) { return Engine::Get().FindB
 
 void GameObject::SetLayer(int layer) {
     assert(layer >= 0 && layer < 32 && "Layers are 0…31");
+    if (layer_ == layer) return;
     layer_ = layer;
+    transform_->NotifyObjectChanged();
 }
 
 void GameObject::SetActive(bool value) {
@@ -56,6 +58,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component, con
     Engine* e = Engine::TryGet();
     raw->typeInfo_ = type ? type : (e ? e->types().Find(typeid(*raw)) : nullptr);
     components_.push_back(std::move(component));
+    transform_->NotifyObjectChanged();
     if (!template_ && activeInHierarchy_ && e) e->WakeComponents(*this);
     return raw;
 }

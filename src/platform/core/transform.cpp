@@ -15,7 +15,20 @@ std::uint64_t g_transformVersion = 0;
 void Transform::MarkChanged() {
     hasChanged = true;
     version_ = ++g_transformVersion;
+    for (TransformObserver* o : observers_) o->OnTransformChanged();
     for (auto& c : gameObject().children()) c->transform().MarkChanged();
+}
+
+void Transform::AddObserver(TransformObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) observers_.push_back(observer);
+}
+
+void Transform::RemoveObserver(TransformObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void Transform::NotifyObjectChanged() {
+    for (TransformObserver* o : observers_) o->OnObjectChanged();
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {

@@ -13,11 +13,25 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
 namespace engine {
+
+// Told whenever the world placement of a watched transform changes (its own change or an
+// ancestor's), and when its object changes layer or gains a component, so caches of world values
+// and of what an object carries update on change instead of checking every object every frame.
+// Observers remove themselves before they go away.
+class TransformObserver {
+public:
+    virtual void OnTransformChanged() = 0;
+    virtual void OnObjectChanged() {}
+
+protected:
+    ~TransformObserver() = default;
+};
 
 class Transform : public Component {
 public:
@@ -82,8 +96,16 @@ public:
     // Unlike hasChanged nobody resets it, so caches of world values can key on it.
     std::uint64_t version() const { return version_; }
 
+    // At most a few observers per transform (its renderers); not copied with the object.
+    void AddObserver(TransformObserver* observer);
+    void RemoveObserver(TransformObserver* observer);
+    // The object's layer or component list changed (GameObject calls this).
+    void NotifyObjectChanged();
+
 private:
     void MarkChanged();
+
+    std::vector<TransformObserver*> observers_;
 
     Vector3 localPosition_;
     Quaternion localRotation_;

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
 #include "platform/physics/physics_world.h"  // Ray
+#include "platform/render/cull_index.h"
 #include "platform/render/light.h"
 #include "platform/render/quality.h"
 #include "platform/render/render_backend.h"
@@ -40,6 +41,16 @@ struct Frustum {
         planes[3] = r3 - r1;
         planes[4] = r3 + r2;
         planes[5] = r3 - r2;
+    }
+    CullIndex::Overlap Classify(const Bounds& b) const {
+        bool inside = true;
+        for (const Vector4& p : planes) {
+            float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
+            float r = Mathf::Abs(p.x) * b.extents.x + Mathf::Abs(p.y) * b.extents.y + Mathf::Abs(p.z) * b.extents.z;
+            if (d + r < 0) return CullIndex::Overlap::Outside;
+            inside = inside && d - r >= 0;
+        }
+        return inside ? CullIndex::Overlap::Inside : CullIndex::Overlap::Partly;
     }
     bool Touches(const Bounds& b) const {
         for (const Vector4& p : planes) {
@@ -247,30 +258,43 @@ void Camera::Render() {
     data.position = data.view.inverse().MultiplyPoint3x4({});
     Frustum frustum(data.projection * data.view);
 
-    // 1. Cull. Nothing runs callbacks here, so the registry cannot change under the loop.
+    // 1. Cull. Nothing runs callbacks here, so the index cannot change under the query. Without
+    // a draw list (headless) only renderers with a callback to call are taken out of the index.
+    const bool drawing = backend.wantsDrawList();
+    const unsigned mask = static_cast<unsigned>(cullingMask);
     std::vector<Ref<Renderer>> visible;
-    for (Renderer* r : Renderer::Enabled()) {
-        if (!((static_cast<unsigned>(cullingMask) >> r->gameObject().layer()) & 1u)) continue;
-        if (!r->mesh() || !r->sharedMaterial()) continue;
-        if (!frustum.Touches(r->worldBounds(stamp))) continue;
-        visible.emplace_back(r);
-    }
+    std::vector<bool> callback;
+    CullIndex& index = CullIndex::Instance();
+    index.Query(
+        stamp, !drawing, [&frustum](const Bounds& b) { return frustum.Classify(b); },
+        [&](CullIndex::Member& m) {
+            if (!(mask & m.layerBit) || !m.hasMesh || !(drawing || m.wantsCallback)) return;
+            Renderer* r = m.renderer;
+            if (!r->mesh() || !r->sharedMaterial()) return;
+            visible.emplace_back(r);
+            callback.push_back(m.wantsCallback);
+        });
 
     // 2. OnWillRenderObject, before anything is drawn. A callback may render another camera,
     // destroy or disable things, or add components: every step re-checks what it holds.
-    for (auto& ref : visible) {
+    for (size_t v = 0; v < visible.size(); ++v) {
+        if (!callback[v]) continue;
+        Ref<Renderer>& ref = visible[v];
         Renderer* r = ref.get();
         if (!r) continue;
         GameObject& go = r->gameObject();
         size_t count = go.components().size();
+        bool stillWanted = false;
         for (size_t i = 0; i < count && i < go.components().size(); ++i) {
             Component* c = go.components()[i].get();
-            if (c->isActiveAndEnabled()) CallWillRender(*c);
+            if (c->wantsWillRenderObject() && c->isActiveAndEnabled()) CallWillRender(*c);
             if (!ref) break;
+            stillWanted = stillWanted || c->wantsWillRenderObject();
         }
+        if (Renderer* alive = ref.get()) index.SetWantsCallback(*alive, stillWanted);
     }
 
-    if (!backend.wantsDrawList()) return;
+    if (!drawing) return;
 
     // 3. Draw list. Settings are read after the callbacks, which may have changed them.
     data.clearFlags = clearFlags;

@@ -18,6 +18,10 @@ int Mesh::triangleCount() const {
     return static_cast<int>(n);
 }
 
+namespace {
+unsigned g_boundsEpoch = 0;
+}  // namespace
+
 void Mesh::SetVertices(std::vector<Vector3> v) {
     vertices_ = std::move(v);
     if (normals_.size() != vertices_.size()) normals_.clear();
@@ -89,7 +93,10 @@ void Mesh::RecalculateBounds() {
         bounds_.SetMinMax(lo, hi);
     }
     ++version_;
+    ++g_boundsEpoch;
 }
+
+unsigned Mesh::boundsEpoch() { return g_boundsEpoch; }
 
 // ---- primitives -------------------------------------------------------------------------------
 

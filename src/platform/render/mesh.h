@@ -52,6 +52,8 @@ public:
 
     // Bumped whenever the geometry changes.
     unsigned version() const { return version_; }
+    // Bumped whenever the bounds of any mesh are recomputed.
+    static unsigned boundsEpoch();
 
 private:
     std::vector<Vector3> vertices_;

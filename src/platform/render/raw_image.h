@@ -4,6 +4,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/reflect.h"
+#include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/graphics.h"
 
@@ -16,6 +17,19 @@ public:
     Ref<Texture> texture;
     // The part of the texture shown, in texture coordinates.
     Rect uvRect{0, 0, 1, 1};
+};
+
+// Keeps `camera` on exactly while this object is active and enabled: put beside the RawImage
+// that shows the camera's render texture, so a hidden panel's camera costs nothing. The camera
+// should start disabled when this object starts inactive (nothing runs on an inactive object).
+class CameraViewer final : public Component {
+public:
+    static void Reflect(Reflector<CameraViewer>& r);
+
+    Ref<Camera> camera;
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace engine

@@ -15,6 +15,16 @@ void RawImage::Reflect(Reflector<RawImage>& r) {
     r.Field("texture", &RawImage::texture).Field("uvRect", &RawImage::uvRect);
 }
 
+void CameraViewer::Reflect(Reflector<CameraViewer>& r) { r.Field("camera", &CameraViewer::camera); }
+
+void CameraViewer::OnEnable() {
+    if (Camera* c = camera.get()) c->SetEnabled(true);
+}
+
+void CameraViewer::OnDisable() {
+    if (Camera* c = camera.get()) c->SetEnabled(false);
+}
+
 void RegisterRenderTypes(TypeRegistry& types) {
     types.Register<Camera>("Camera");
     types.Register<Skybox>("Skybox");
@@ -26,6 +36,7 @@ void RegisterRenderTypes(TypeRegistry& types) {
     types.Register<SunShafts>("SunShafts");
     types.Register<Bloom>("Bloom");
     types.Register<RawImage>("RawImage");
+    types.Register<CameraViewer>("CameraViewer");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
+#include "platform/render/cull_index.h"
 
 namespace engine {
 
@@ -13,7 +14,13 @@ std::vector<Renderer*>& Registry() {
 unsigned g_renderStamp = 1;
 }  // namespace
 
-void MeshFilter::Reflect(Reflector<MeshFilter>& r) { r.Field("mesh", &MeshFilter::mesh); }
+void MeshFilter::Reflect(Reflector<MeshFilter>& r) { r.Field("mesh", &MeshFilter::mesh_); }
+
+void MeshFilter::SetMesh(Mesh* mesh) {
+    mesh_ = mesh;
+    for (auto& c : gameObject().components())
+        if (auto* r = dynamic_cast<Renderer*>(c.get())) r->MarkBoundsChanged();
+}
 
 void Renderer::Reflect(Reflector<Renderer>& r) {
     r.Field("sharedMaterials", &Renderer::sharedMaterials)
@@ -29,7 +36,7 @@ Mesh* MeshRenderer::mesh() const {
         f = GetComponent<MeshFilter>();
         filter_ = f;
     }
-    return f ? f->mesh.get() : nullptr;
+    return f ? f->mesh() : nullptr;
 }
 
 Material* Renderer::sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials[0].get(); }
@@ -80,12 +87,26 @@ void Renderer::OnEnable() {
     if (registrySlot_ >= 0) return;
     registrySlot_ = static_cast<int>(Registry().size());
     Registry().push_back(this);
+    transform().AddObserver(this);
+    CullIndex::Instance().Add(*this);
+}
+
+void Renderer::OnTransformChanged() { CullIndex::Instance().MarkMoved(*this); }
+void Renderer::OnObjectChanged() {
+    cullObjectChanged_ = true;
+    CullIndex::Instance().MarkMoved(*this);
+}
+void Renderer::MarkBoundsChanged() {
+    matrixValid_ = false;
+    CullIndex::Instance().MarkMoved(*this);
 }
 
 void Renderer::OnDisable() { Unregister(); }
 
 void Renderer::Unregister() {
     if (registrySlot_ < 0) return;
+    transform().RemoveObserver(this);
+    CullIndex::Instance().Remove(*this);
     auto& list = Registry();
     // Swap-remove keeps this O(1); the enable order is only approximately kept, which nothing
     // relies on (opaque batches are sorted, transparent ones by distance).
@@ -107,10 +128,12 @@ const Matrix4x4& Renderer::worldMatrix(unsigned stamp) {
         // Most of a city stands still: recompute only when the placement or the mesh changed.
         Mesh* m = mesh();
         const std::uint64_t version = transform().version();
-        if (!matrixValid_ || version != matrixVersion_ || m != boundsMesh_) {
+        const unsigned meshVersion = m ? m->version() : 0;
+        if (!matrixValid_ || version != matrixVersion_ || m != boundsMesh_ || meshVersion != boundsMeshVersion_) {
             matrixValid_ = true;
             matrixVersion_ = version;
             boundsMesh_ = m;
+            boundsMeshVersion_ = meshVersion;
             world_ = transform().localToWorldMatrix();
             worldBounds_ = m ? m->bounds().Transformed(world_) : Bounds(world_.MultiplyPoint3x4({}), {});
         }

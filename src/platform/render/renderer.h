@@ -15,6 +15,7 @@
 #include "platform/core/component.h"
 #include "platform/core/geometry.h"
 #include "platform/core/reflect.h"
+#include "platform/core/transform.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
@@ -24,11 +25,18 @@ class MeshFilter final : public Component {
 public:
     static void Reflect(Reflector<MeshFilter>& r);
 
-    // {"asset": "builtin/cube"} or {"asset": "models/bus.obj"}.
-    Ref<Mesh> mesh;
+    // Scene key "mesh": {"asset": "builtin/cube"} or {"asset": "models/bus.obj"}.
+    Mesh* mesh() const { return mesh_.get(); }
+    // Swapping the mesh tells the object's renderers, so cameras cull by the new mesh's box.
+    void SetMesh(Mesh* mesh);
+
+private:
+    Ref<Mesh> mesh_;
 };
 
-class Renderer : public Component {
+class CullIndex;
+
+class Renderer : public Component, private TransformObserver {
 public:
     static void Reflect(Reflector<Renderer>& r);
 
@@ -58,6 +66,10 @@ public:
     // Renderers that are active and enabled, in the order they were enabled.
     static const std::vector<Renderer*>& Enabled();
 
+    // What it draws changed size or place without its transform moving (a new mesh): cameras
+    // re-read its box.
+    void MarkBoundsChanged();
+
     // --- for the render pipeline ---
     // World matrix, computed once per top-level camera render.
     const Matrix4x4& worldMatrix(unsigned stamp);
@@ -66,8 +78,12 @@ public:
     static unsigned NextRenderStamp();
 
 private:
+    friend class CullIndex;
+
     Material* OwnCopy(size_t slot);
     void Unregister();
+    void OnTransformChanged() override;
+    void OnObjectChanged() override;
 
     std::vector<std::unique_ptr<Material>> instances_;
     int registrySlot_ = -1;
@@ -75,6 +91,13 @@ private:
     bool matrixValid_ = false;
     std::uint64_t matrixVersion_ = 0;
     Mesh* boundsMesh_ = nullptr;
+    unsigned boundsMeshVersion_ = 0;
+    // Filing in the cull index (cell, slot in it, slot in its moved list; -1 when absent).
+    bool cullListed_ = false;
+    int cullCell_ = -1;
+    int cullSlot_ = -1;
+    int cullMovedSlot_ = -1;
+    bool cullObjectChanged_ = false;
     Matrix4x4 world_;
     Bounds worldBounds_;
 };

@@ -2,6 +2,7 @@
 // lights, through a backend that records what it was asked to draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/render/render_system.h"
@@ -109,6 +110,72 @@ TEST_F(PipelineTest, CullsByFrustumLayerAndStateAndCallsOnWillRenderObjectForWha
     cam->cullingMask = -1;
     Frame();
     EXPECT_EQ(calls_.size(), 3u);  // the layer-5 box now too
+}
+
+TEST_F(PipelineTest, CullingFollowsMovesMeshChangesLayersAndNewComponentsAfterTheFirstFrame) {
+    // Culling keeps boxes between frames: every way a renderer can change what a camera sees
+    // must reach it. Each row changes one renderer after a first frame and says whether the
+    // camera draws it then.
+    struct Case {
+        const char* what;
+        Vector3 start;
+        std::function<void(MeshRenderer&)> change;
+        bool drawnAfter;
+    };
+    Mesh* big = engine().assets().Add("meshes/big", Mesh::CreatePrimitive(PrimitiveType::Cube));
+    auto grow = [](Mesh& m, float size) {
+        std::vector<Vector3> v = m.vertices();
+        for (Vector3& p : v) p = p * size;
+        m.SetVertices(v);
+    };
+    grow(*big, 150);
+    const std::vector<Case> cases = {
+        {"moved out of view", {0, 0, 0}, [](MeshRenderer& r) { r.transform().SetPosition({500, 0, 0}); }, false},
+        {"moved into view", {500, 0, 0}, [](MeshRenderer& r) { r.transform().SetPosition({0, 0, 0}); }, true},
+        {"parent moved into view", {500, 0, 0},
+         [this](MeshRenderer& r) {
+             GameObject* parent = engine().CreateGameObject("parent");
+             r.transform().SetParent(&parent->transform());
+             parent->transform().SetPosition({-500, 0, 0});
+         },
+         true},
+        {"given a mesh that reaches into view", {60, 0, 0}, [big](MeshRenderer& r) { r.GetComponent<MeshFilter>()->SetMesh(big); },
+         true},
+        {"its mesh grown in place into view", {60, 0, 0}, [grow](MeshRenderer& r) { grow(*r.GetComponent<MeshFilter>()->mesh(), 150); },
+         true},
+        {"moved to a layer the camera skips", {0, 0, 0}, [](MeshRenderer& r) { r.gameObject().SetLayer(7); }, false},
+        {"disabled", {0, 0, 0}, [](MeshRenderer& r) { r.SetEnabled(false); }, false},
+        {"its object deactivated", {0, 0, 0}, [](MeshRenderer& r) { r.gameObject().SetActive(false); }, false},
+    };
+    Camera* cam = MakeCamera("cam");
+    cam->cullingMask = ~(1 << 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case grows its own mesh, so none shares the builtin cube.
+        Mesh* own = engine().assets().Add(std::string("meshes/") + c.what, Mesh::CreatePrimitive(PrimitiveType::Cube));
+        MeshRenderer* r = MakeBox("box", c.start, red_, own);
+        Frame();
+        backend_->cameras.clear();
+        c.change(*r);
+        Frame();
+        ASSERT_EQ(backend_->cameras.size(), 1u);
+        EXPECT_EQ(backend_->cameras[0].drawn.size(), c.drawnAfter ? 1u : 0u);
+        engine().DestroyImmediate(&r->gameObject());
+        backend_->cameras.clear();
+    }
+}
+
+TEST_F(PipelineTest, AComponentAddedLaterGetsOnWillRenderObjectAndCallbacksStopWithTheComponent) {
+    MakeCamera("cam");
+    MeshRenderer* box = MakeBox("box", {0, 0, 0}, red_);
+    Frame();
+    Frame();  // the object has nothing to call now
+    WillRenderProbe* probe = Probe(box);
+    Frame();
+    EXPECT_EQ(calls_, (std::vector<std::string>{"box@cam"}));
+    engine().DestroyImmediate(probe);
+    Frame();
+    EXPECT_EQ(calls_.size(), 1u);
 }
 
 TEST_F(PipelineTest, RepeatedMeshAndMaterialDrawAsOneBatchUntilARendererTakesItsOwnCopy) {
@@ -289,6 +356,51 @@ TEST_F(HeadlessTest, TheNullBackendCullsAndCountsWithoutAContext) {
     EXPECT_EQ(s.drawCalls, 1);
     EXPECT_EQ(s.instances, 50);
     EXPECT_EQ(s.triangles, 50 * 12);
+}
+
+TEST_F(HeadlessTest, WithoutADrawListCamerasStillCallOnWillRenderObjectOnlyForWhatTheySee) {
+    auto backend = std::make_unique<NullBackend>();
+    backend->countDraws = false;
+    RenderSystem system(std::move(backend));
+    system.Attach(engine());
+    MakeCamera("cam", {0, 0, -30});
+    Material* m = MakeMaterial("m", Color::white());
+    std::vector<std::string> calls;
+    auto probe = [&](MeshRenderer* r) {
+        auto* p = r->gameObject().AddComponent<WillRenderProbe>();
+        p->log = &calls;
+        return r;
+    };
+    for (int i = 0; i < 200; ++i) MakeBox("plain", {float(i % 20) * 3 - 30, float(i / 20) * 3 - 15, 0}, m);
+    probe(MakeBox("seen", {0, 0, 0}, m));
+    MeshRenderer* walker = probe(MakeBox("walker", {0, 0, -60}, m));
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>(3, "seen@cam")));
+    calls.clear();
+    walker->transform().SetPosition({2, 0, 0});
+    Frame();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"seen@cam", "walker@cam"}));
+    EXPECT_EQ(system.lastFrameStats().drawCalls, 0);
+}
+
+TEST_F(HeadlessTest, ACameraViewerRunsItsCameraOnlyWhileItsObjectIsShown) {
+    RenderSystem system;
+    system.Attach(engine());
+    Camera* map = MakeCamera("map");
+    map->SetEnabled(false);
+    GameObject* panel = engine().CreateGameObject("panel");
+    panel->SetActive(false);
+    panel->AddComponent<CameraViewer>()->camera = map;
+    Frame();
+    EXPECT_EQ(system.lastFrameStats().cameras, 0);
+    panel->SetActive(true);
+    Frame();
+    EXPECT_EQ(system.lastFrameStats().cameras, 1);
+    panel->SetActive(false);
+    Frame();
+    EXPECT_FALSE(map->enabled());
+    EXPECT_EQ(system.lastFrameStats().cameras, 0);
 }
 
 }  // namespace

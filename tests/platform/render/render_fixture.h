@@ -41,7 +41,7 @@ protected:
                                   engine::Mesh* mesh = nullptr) {
         engine::GameObject* go = engine().CreateGameObject(name);
         go->transform().SetPosition(position);
-        go->AddComponent<engine::MeshFilter>()->mesh = mesh ? mesh : Cube();
+        go->AddComponent<engine::MeshFilter>()->SetMesh(mesh ? mesh : Cube());
         auto* r = go->AddComponent<engine::MeshRenderer>();
         r->SetSharedMaterial(material);
         return r;

@@ -1,0 +1,134 @@
+#include "platform/render/cull_index.h"
+
+#include <cmath>
+
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
+
+namespace engine {
+
+CullIndex& CullIndex::Instance() {
+    static CullIndex index;
+    return index;
+}
+
+void CullIndex::Add(Renderer& r) {
+    if (r.cullListed_) return;
+    r.cullListed_ = true;
+    ++members_;
+    MarkMoved(r);
+}
+
+void CullIndex::Remove(Renderer& r) {
+    if (!r.cullListed_) return;
+    r.cullListed_ = false;
+    --members_;
+    Unfile(r);
+    if (r.cullMovedSlot_ >= 0) {
+        // Swap-remove: a scene unload takes thousands of renderers off this list.
+        Renderer* last = moved_.back();
+        moved_[static_cast<size_t>(r.cullMovedSlot_)] = last;
+        last->cullMovedSlot_ = r.cullMovedSlot_;
+        moved_.pop_back();
+        r.cullMovedSlot_ = -1;
+    }
+}
+
+void CullIndex::MarkMoved(Renderer& r) {
+    if (!r.cullListed_ || r.cullMovedSlot_ >= 0) return;
+    r.cullMovedSlot_ = static_cast<int>(moved_.size());
+    moved_.push_back(&r);
+}
+
+void CullIndex::Refresh(unsigned stamp) {
+    // A mesh whose geometry changed in place moves every renderer that draws it; which ones
+    // those are is not tracked, so all are re-filed (meshes change at load, rarely after).
+    if (meshEpoch_ != Mesh::boundsEpoch()) {
+        meshEpoch_ = Mesh::boundsEpoch();
+        for (Cell& cell : cells_)
+            for (Member& m : cell.members) MarkMoved(*m.renderer);
+    }
+    for (Renderer* r : moved_) {
+        r->cullMovedSlot_ = -1;
+        File(*r, r->worldBounds(stamp));
+    }
+    moved_.clear();
+}
+
+int CullIndex::CellFor(const Vector3& centre) {
+    auto coord = [](float v) -> std::int32_t {
+        double c = std::floor(static_cast<double>(v) / kCellSize);
+        // Non-finite or absurd positions share the edge cells rather than overflow the key.
+        if (!(c > -1e9)) return -1000000000;
+        if (c > 1e9) return 1000000000;
+        return static_cast<std::int32_t>(c);
+    };
+    std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(coord(centre.x))) << 32) |
+                        static_cast<std::uint32_t>(coord(centre.z));
+    auto [it, inserted] = cellByKey_.try_emplace(key, static_cast<int>(cells_.size()));
+    if (inserted) cells_.emplace_back();
+    return it->second;
+}
+
+void CullIndex::SetWantsCallback(Renderer& r, bool wants) {
+    if (r.cullCell_ < 0) return;
+    Cell& cell = cells_[static_cast<size_t>(r.cullCell_)];
+    Member& m = cell.members[static_cast<size_t>(r.cullSlot_)];
+    cell.callbacks += static_cast<int>(wants) - static_cast<int>(m.wantsCallback);
+    m.wantsCallback = wants;
+}
+
+void CullIndex::File(Renderer& r, const Bounds& b) {
+    // A member keeps what the last call round found unless its object gained a component.
+    bool wants = true;
+    if (r.cullCell_ >= 0 && !r.cullObjectChanged_)
+        wants = cells_[static_cast<size_t>(r.cullCell_)].members[static_cast<size_t>(r.cullSlot_)].wantsCallback;
+    r.cullObjectChanged_ = false;
+    Member record{&r, b, 1u << r.gameObject().layer(), r.mesh() != nullptr, wants};
+    int target = CellFor(b.center);
+    if (r.cullCell_ == target) {
+        Cell& cell = cells_[static_cast<size_t>(target)];
+        Member& m = cell.members[static_cast<size_t>(r.cullSlot_)];
+        cell.callbacks += static_cast<int>(record.wantsCallback) - static_cast<int>(m.wantsCallback);
+        m = record;
+        cell.boxStale = true;  // the box may have shrunk
+        return;
+    }
+    Unfile(r);
+    Cell& cell = cells_[static_cast<size_t>(target)];
+    if (cell.members.empty()) {
+        cell.box = b;
+    } else if (!cell.boxStale) {
+        cell.box.Encapsulate(b);
+    }
+    r.cullCell_ = target;
+    r.cullSlot_ = static_cast<int>(cell.members.size());
+    cell.members.push_back(record);
+    cell.callbacks += static_cast<int>(record.wantsCallback);
+}
+
+void CullIndex::Unfile(Renderer& r) {
+    if (r.cullCell_ < 0) return;
+    Cell& cell = cells_[static_cast<size_t>(r.cullCell_)];
+    size_t slot = static_cast<size_t>(r.cullSlot_);
+    cell.callbacks -= static_cast<int>(cell.members[slot].wantsCallback);
+    cell.members[slot] = cell.members.back();
+    cell.members[slot].renderer->cullSlot_ = r.cullSlot_;
+    cell.members.pop_back();
+    cell.boxStale = true;
+    r.cullCell_ = -1;
+    r.cullSlot_ = -1;
+}
+
+void CullIndex::RecomputeBox(Cell& cell) {
+    cell.boxStale = false;
+    if (cell.members.empty()) return;
+    Vector3 lo = cell.members[0].box.min(), hi = cell.members[0].box.max();
+    for (const Member& m : cell.members) {
+        lo = Vector3::Min(lo, m.box.min());
+        hi = Vector3::Max(hi, m.box.max());
+    }
+    cell.box.SetMinMax(lo, hi);
+}
+
+}  // namespace engine

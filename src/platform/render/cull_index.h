@@ -1,0 +1,94 @@
+// Where the enabled renderers stand, for cameras to cull: a grid of square cells over x and z,
+// each holding its members' world boxes and the box around all of them. A member stays filed
+// until its transform moves, its mesh changes, its object changes layer or gains a component, or
+// it is disabled; such members are re-filed at the next query, once per frame however many
+// cameras ask. A camera over a still city then tests a few hundred cell boxes and the records of
+// the cells it sees, and never touches a renderer that stands still unless it draws it or has an
+// OnWillRenderObject to call.
+//
+// Internal to the renderer: Renderer keeps it current, Camera queries it.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/geometry.h"
+
+namespace engine {
+
+class Renderer;
+
+class CullIndex {
+public:
+    // Cells are this many metres on a side: about a street's width, so a cell holds a few
+    // dozen city objects and a camera's view covers tens of cells.
+    static constexpr float kCellSize = 32.0f;
+
+    static CullIndex& Instance();
+
+    // What a camera needs to know of a member before touching the renderer itself.
+    struct Member {
+        Renderer* renderer;
+        Bounds box;
+        std::uint32_t layerBit;  // 1 << layer
+        bool hasMesh;
+        // Some component of the object may still have an OnWillRenderObject: true until a call
+        // round found none, and again when the object gains a component.
+        bool wantsCallback;
+    };
+
+    // Renderer enable, disable and change notices. Filing waits for the next query, when the
+    // object's placement for the frame is settled.
+    void Add(Renderer& r);
+    void Remove(Renderer& r);
+    void MarkMoved(Renderer& r);
+
+    // After a call round: whether the object still has components that want the call.
+    void SetWantsCallback(Renderer& r, bool wants);
+
+    // How a box lies against a camera's view volume.
+    enum class Overlap { Outside, Partly, Inside };
+
+    // Files what moved, then calls visit(Member&) for every member whose box `classify`
+    // (const Bounds& -> Overlap) does not put Outside; a cell box Inside admits all its members
+    // untested. With onlyCallbacks, cells without a member that wants OnWillRenderObject are
+    // skipped. Callbacks must not enable, disable or move renderers; collect and act afterwards.
+    template <class Classify, class Visit>
+    void Query(unsigned stamp, bool onlyCallbacks, Classify&& classify, Visit&& visit) {
+        Refresh(stamp);
+        for (Cell& cell : cells_) {
+            if (cell.members.empty() || (onlyCallbacks && cell.callbacks == 0)) continue;
+            if (cell.boxStale) RecomputeBox(cell);
+            Overlap o = classify(cell.box);
+            if (o == Overlap::Outside) continue;
+            for (Member& m : cell.members)
+                if (o == Overlap::Inside || classify(m.box) != Overlap::Outside) visit(m);
+        }
+    }
+
+    int memberCount() const { return members_; }
+    int cellCount() const { return static_cast<int>(cells_.size()); }
+
+private:
+    struct Cell {
+        std::vector<Member> members;
+        Bounds box;
+        bool boxStale = false;
+        int callbacks = 0;  // members with wantsCallback
+    };
+
+    void Refresh(unsigned stamp);
+    void File(Renderer& r, const Bounds& b);
+    void Unfile(Renderer& r);
+    static void RecomputeBox(Cell& cell);
+    int CellFor(const Vector3& centre);
+
+    std::vector<Cell> cells_;
+    std::unordered_map<std::uint64_t, int> cellByKey_;
+    std::vector<Renderer*> moved_;
+    unsigned meshEpoch_ = 0;
+    int members_ = 0;
+};
+
+}  // namespace engine
