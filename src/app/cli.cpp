@@ -9,7 +9,7 @@ namespace citybus {
 std::string Usage() {
     return "usage: citybus [--scene NAME] [--data-dir DIR] [--headless] [--fixed-dt S] [--autoplay]\n"
            "               [--levels N] [--max-game-seconds S] [--report FILE|-] [--screenshot FILE --frames N]\n"
-           "               [--seed N] [--version] [--help]\n"
+           "               [--frame-stats --frames N] [--quality 0|1|2] [--seed N] [--version] [--help]\n"
            "\n"
            "  --scene NAME          start in scene NAME (default: the title scene, Giris)\n"
            "  --data-dir DIR        where saved progress lives (default: $XDG_DATA_HOME/citybus)\n"
@@ -20,6 +20,9 @@ std::string Usage() {
            "  --max-game-seconds S  stop after S seconds of frame time (pauses included)\n"
            "  --report FILE|-       write one JSON line per finished or failed route\n"
            "  --screenshot FILE     render --frames N frames, write the last one to FILE (PNG)\n"
+           "  --frame-stats         run --frames N frames uncapped, each waiting for the renderer, then print\n"
+           "                        the frame times (median, 95th percentile)\n"
+           "  --quality 0|1|2       start at quality level Low, Medium (the default) or High\n"
            "  --seed N              seed of the game's random source\n"
            "  --version             print the version\n"
            "  --help                print this text\n";
@@ -48,6 +51,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--frame-stats") {
+            o.frameStats = true;
         } else if (a == "--scene" || a == "--data-dir" || a == "--report" || a == "--screenshot") {
             if (!value(v) || v.empty()) return fail(a + " needs a value");
             if (a == "--scene") {
@@ -72,6 +77,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             } else {
                 o.maxGameSeconds = *f;
             }
+        } else if (a == "--quality") {
+            auto n = value(v) ? engine::Format::ParseInt(v) : std::nullopt;
+            if (!n || *n < 0 || *n > 2) return fail("--quality needs 0 (Low), 1 (Medium) or 2 (High), got '" + v + "'");
+            o.quality = *n;
         } else if (a == "--levels" || a == "--frames" || a == "--seed") {
             if (!value(v)) return fail(a + " needs a whole number");
             auto n = engine::Format::ParseInt(v);
@@ -85,7 +94,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (o.screenshot && !o.frames) return fail("--screenshot needs --frames N");
-    if (o.frames && !o.screenshot) return fail("--frames is used with --screenshot FILE");
+    if (o.frameStats && !o.frames) return fail("--frame-stats needs --frames N");
+    if (o.frames && !o.screenshot && !o.frameStats) return fail("--frames is used with --screenshot FILE or --frame-stats");
+    if (o.frameStats && o.headless) return fail("--frame-stats times drawn frames, so it cannot run --headless");
     if (o.levels && !o.autoplay) return fail("--levels is used with --autoplay");
     return r;
 }

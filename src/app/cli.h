@@ -18,6 +18,8 @@ struct Options {
     std::optional<std::string> report;
     std::optional<std::string> screenshot;
     std::optional<int> frames;
+    bool frameStats = false;
+    std::optional<int> quality;
     std::optional<unsigned> seed;
     bool version = false;
     bool help = false;

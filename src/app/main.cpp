@@ -1,14 +1,18 @@
 // citybus: parse the command line, build the engine, load the first scene, run frames.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cli.h"
 #include "app/composition.h"
 #include "driving/autoplay.h"
 #include "platform/core/core.h"
+#include "platform/render/gl_backend.h"
+#include "platform/render/quality.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sdl_window.h"
@@ -78,7 +82,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<engine::RenderSystem> nullRenderer;
         if (!headless) {
             engine::WindowOptions wo;
-            wo.frameCap = opt.screenshot ? 0 : 60;
+            const bool timing = opt.screenshot || opt.frameStats;
+            wo.frameCap = timing ? 0 : 60;
+            wo.vsync = !timing;
             std::string error;
             window = engine::GameWindow::Open(wo, &error);
             if (!window) {
@@ -112,14 +118,30 @@ int main(int argc, char** argv) {
             return 2;
         }
 
+        if (opt.quality) engine::QualitySettings::SetQualityLevel(*opt.quality, true);
         const auto wallStart = std::chrono::steady_clock::now();
+        if (window && opt.frameStats) {
+            const char* threads = std::getenv("LP_NUM_THREADS");
+            std::printf("citybus frame stats: scene %s, %s (%s), %dx%d, quality %s, %u cores, LP_NUM_THREADS %s\n",
+                        opt.scene.c_str(), window->backend().description().c_str(), window->videoDriver(),
+                        engine::Screen::width(), engine::Screen::height(),
+                        engine::QualitySettings::names()[static_cast<size_t>(engine::QualitySettings::GetQualityLevel())].c_str(),
+                        std::thread::hardware_concurrency(), threads ? threads : "unset");
+            std::fflush(stdout);
+        }
         if (window) {
             engine::WindowedRunOptions run;
             run.frames = opt.frames.value_or(0);
             run.screenshot = opt.screenshot.value_or("");
+            run.printFrameStats = opt.frameStats;
             run.fixedDt = opt.fixedDt.value_or(0);
             run.maxGameSeconds = opt.maxGameSeconds.value_or(0);
             engine::WindowedRunResult r = engine::RunWindowed(engine, *window, run);
+            if (opt.frameStats) {
+                const engine::RenderStats& st = window->renderSystem().lastFrameStats();
+                std::printf("last frame: %d cameras, %d renderers drawn, %d shadow casters, %d draw calls, %lld triangles\n",
+                            st.cameras, st.visibleRenderers, st.shadowCasters, st.drawCalls, st.triangles);
+            }
             if (opt.screenshot && !r.screenshotWritten) {
                 std::cerr << "citybus: screenshot not written: " << r.error << "\n";
                 exitCode = 1;

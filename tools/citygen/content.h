@@ -33,6 +33,9 @@ std::string VehiclePrefab(const VehicleShape& v);
 std::string ShowroomPrefab(const VehicleShape& v);
 constexpr const char* kWaypointPrefab = "prefabs/waypoint.json";
 constexpr const char* kTreePrefab = "prefabs/tree.json";
+// Small scenery (trees) that the map cameras leave out: from above it hides the streets, and its
+// triangles cost a software renderer more than anything else on a map.
+constexpr int kDetailLayer = 8;
 constexpr const char* kCoinPrefab = "prefabs/coin.json";
 
 // Object ids in the driving scene that other files and tests name.

@@ -54,7 +54,7 @@ void Strip(Obj& parent, const std::string& idPrefix, const std::string& name, co
                          .Euler({0, HeadingOf(b - a), 0})
                          .Scale({width, kSlab, length + overlap})
                          .Add(MeshFilter("cube"))
-                         .Add(MeshRenderer(material)));
+                         .Add(FlatRenderer(material)));
         i = j;
     }
 }
@@ -65,7 +65,7 @@ Obj Disc(const std::string& id, const std::string& name, Vec2 c, double radius, 
         .Pos(At(c, y))
         .Scale({2 * radius, thickness / 2, 2 * radius})
         .Add(MeshFilter("cylinder"))
-        .Add(MeshRenderer(material));
+        .Add(FlatRenderer(material));
 }
 
 Obj Ground(const City& city) {
@@ -76,7 +76,7 @@ Obj Ground(const City& city) {
         .Pos(At(c))
         .Scale({w / 10, 1, d / 10})
         .Add(MeshFilter("plane"))
-        .Add(MeshRenderer("grass"))
+        .Add(FlatRenderer("grass"))
         .Add(BoxCollider({10, 1, 10}, {0, -0.5, 0}));
 }
 
@@ -119,7 +119,7 @@ Obj Roads(const City& city) {
                            .Pos(At(nd.pos + Vec2{(east - west) / 2, (north - south) / 2}, kRoadY))
                            .Scale({east + west, kSlab, north + south})
                            .Add(MeshFilter("cube"))
-                           .Add(MeshRenderer("asphalt")));
+                           .Add(FlatRenderer("asphalt")));
             // Rounded kerbs: a pavement disc at each corner where two streets of the junction meet.
             const double r = nd.mouth - sz.roadHalfWidth;
             for (int qx = -1; qx <= 1; qx += 2)
@@ -141,7 +141,7 @@ Obj Roads(const City& city) {
                                                kCornerY))
                                        .Scale({streetX ? nd.mouth : walk, kSlab, streetZ ? nd.mouth : walk})
                                        .Add(MeshFilter("cube"))
-                                       .Add(MeshRenderer("pavement")));
+                                       .Add(FlatRenderer("pavement")));
                 }
         } else if (nd.kind == NodeKind::Bend) {
             Polyline c = net.CenterConnector(static_cast<int>(i), nd.streets[0], nd.streets[1]);
@@ -288,7 +288,7 @@ Json GameControllerObject(const City& city) {
 
 Obj Environment() {
     Obj env("environment", "Environment");
-    env.Child(Obj("sun", "Sun").Euler({50, -30, 0}).Add(Light("Directional", {1, 0.96, 0.88}, 1.1)));
+    env.Child(Obj("sun", "Sun").Euler({50, -30, 0}).Add(Sun({1, 0.96, 0.88}, 1.1)));
     env.Add(Json{{"type", "SceneRenderSettings"},
                  {"ambientLight", Colour({0.45, 0.48, 0.55})},
                  {"fog", true},

@@ -304,9 +304,11 @@ std::vector<Json> DrivingSceneExtras(const City& city) {
 
     Json minimapCam = Camera(60, -2, true, 150, 600);
     minimapCam["targetTexture"] = Asset(kMinimapTexture);
+    minimapCam["cullingMask"] = ~(1 << kDetailLayer);
     out.push_back(Obj("minimap_camera", "Minimap Camera").Pos({c.x, 300, c.z}).Euler({90, 0, 0}).Add(minimapCam).Build());
     Json routeCam = Camera(60, -3, true, (city.maxZ - city.minZ) / 2 + 40, 800);
     routeCam["targetTexture"] = Asset(kRouteMapTexture);
+    routeCam["cullingMask"] = ~(1 << kDetailLayer);
     routeCam["enabled"] = false;  // the offer panel's CameraViewer switches it on
     out.push_back(Obj("route_map_camera", "Route Map Camera").Pos({c.x, 400, c.z}).Euler({90, 0, 0}).Add(routeCam).Build());
     // The autopilot's street map: every lane and what it leads into.

@@ -40,7 +40,7 @@ Json AdsControllerObject() {
 namespace {
 
 Json Lights() {
-    return Obj("sun", "Sun").Euler({45, -40, 0}).Add(Light("Directional", {1, 0.96, 0.9}, 1.1)).Build();
+    return Obj("sun", "Sun").Euler({45, -40, 0}).Add(Sun({1, 0.96, 0.9}, 1.1)).Build();
 }
 
 Json MainCamera(V3 pos, V3 euler) {
@@ -48,7 +48,7 @@ Json MainCamera(V3 pos, V3 euler) {
 }
 
 Json Floor() {
-    return Obj("floor", "Floor").Scale({6, 1, 6}).Add(MeshFilter("plane")).Add(MeshRenderer("showroom_floor")).Add(BoxCollider({10, 1, 10}, {0, -0.5, 0})).Build();
+    return Obj("floor", "Floor").Scale({6, 1, 6}).Add(MeshFilter("plane")).Add(FlatRenderer("showroom_floor")).Add(BoxCollider({10, 1, 10}, {0, -0.5, 0})).Build();
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 // keeps to its lane drives into it whatever its line.
 Json WaypointPrefab() {
     auto marker = [](const char* id, const char* name, const char* mesh, const char* material, V3 pos, V3 scale) {
-        return Obj(id, name).Pos(pos).Scale(scale).Add(MeshFilter(mesh)).Add(MeshRenderer(material));
+        return Obj(id, name).Pos(pos).Scale(scale).Add(MeshFilter(mesh)).Add(FlatRenderer(material));
     };
     Obj root("waypoint", "Waypoint");
     root.Add(BoxCollider({5.5, 4, 1.5}, {0, 2, 0}, true));
@@ -37,8 +37,10 @@ Json TreePrefab() {
     Obj root("tree", "Tree");
     // Only the trunk stops a bus; the crown is well above it.
     root.Add(BoxCollider({0.5, 4, 0.5}, {0, 2, 0}));
-    root.Child(Obj("trunk", "Trunk").Pos({0, 1.5, 0}).Scale({0.35, 1.5, 0.35}).Add(MeshFilter("cylinder")).Add(MeshRenderer("trunk")));
-    root.Child(Obj("crown", "Crown").Pos({0, 4.2, 0}).Scale({3.2, 3.0, 3.2}).Add(MeshFilter("sphere")).Add(MeshRenderer("leaves")));
+    root.Child(Obj("trunk", "Trunk").Layer(kDetailLayer).Pos({0, 1.5, 0}).Scale({0.35, 1.5, 0.35}).Add(MeshFilter("cylinder")).Add(
+        MeshRenderer("trunk")));
+    root.Child(Obj("crown", "Crown").Layer(kDetailLayer).Pos({0, 4.2, 0}).Scale({3.2, 3.0, 3.2}).Add(MeshFilter("icosphere")).Add(
+        MeshRenderer("leaves")));
     return root.Build();
 }
 
@@ -53,7 +55,7 @@ Obj Passenger(int i, double x, double z, double yaw) {
     Obj figure("figure" + std::to_string(i), "Figure");
     figure.Child(Obj("body" + std::to_string(i), "Body").Pos({0, 0.75, 0}).Scale({0.45, 0.75, 0.3}).Add(MeshFilter("cylinder")).Add(
         MeshRenderer("shirt_" + std::to_string(i % 4))));
-    figure.Child(Obj("head" + std::to_string(i), "Head").Pos({0, 1.68, 0}).Scale({0.28, 0.28, 0.28}).Add(MeshFilter("sphere")).Add(
+    figure.Child(Obj("head" + std::to_string(i), "Head").Pos({0, 1.68, 0}).Scale({0.28, 0.28, 0.28}).Add(MeshFilter("icosphere")).Add(
         MeshRenderer("skin")));
     p.Child(figure);
     return p;
@@ -80,8 +82,10 @@ Json StopTemplate(Tightness tightness) {
     // The lay-by's asphalt reaches over half of each taper; the lane itself is the street's.
     double ext = (bay.entryTaper + bay.exitTaper) / 2;
     double mid = (bay.exitTaper - bay.entryTaper) / 4;
-    root.Child(Box("bay", "Bay", {0, 0.025, mid}, {bay.width, 0.02, bay.length + ext}, "asphalt_bay"));
-    root.Child(Box("marking", "Bay Marking", {0, 0.04, 0}, {bay.width - 0.3, 0.01, bay.length - 0.3}, "bay_marking"));
+    root.Child(Obj("bay", "Bay").Pos({0, 0.025, mid}).Scale({bay.width, 0.02, bay.length + ext}).Add(MeshFilter("cube")).Add(
+        FlatRenderer("asphalt_bay")));
+    root.Child(Obj("marking", "Bay Marking").Pos({0, 0.04, 0}).Scale({bay.width - 0.3, 0.01, bay.length - 0.3}).Add(
+        MeshFilter("cube")).Add(FlatRenderer("bay_marking")));
 
     // Shelter: roof, back wall, glass ends; one box stops buses.
     const double sx = kerb + 1.5;

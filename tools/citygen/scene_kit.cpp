@@ -167,6 +167,12 @@ Json MeshRenderer(const std::string& material) {
     return Json{{"type", "MeshRenderer"}, {"sharedMaterials", Json::array({Material(material)})}};
 }
 
+Json FlatRenderer(const std::string& material) {
+    Json r = MeshRenderer(material);
+    r["castShadows"] = false;
+    return r;
+}
+
 Json BoxCollider(V3 size, V3 center, bool trigger) {
     Json j{{"type", "BoxCollider"}};
     if (trigger) j["isTrigger"] = true;
@@ -191,6 +197,13 @@ Json WheelCollider(double radius, double suspension, double spring, double dampe
 
 Json Light(const std::string& type, Rgba colour, double intensity) {
     return Json{{"type", "Light"}, {"lightType", type}, {"color", Colour(colour)}, {"intensity", Num(intensity)}};
+}
+
+Json Sun(Rgba colour, double intensity) {
+    Json light = Light("Directional", colour, intensity);
+    light["shadows"] = "Soft";
+    light["shadowStrength"] = Num(0.7);
+    return light;
 }
 
 Json Camera(double fov, double depth, bool orthographic, double orthographicSize, double farClip) {

@@ -111,12 +111,18 @@ private:
 
 // ---- components --------------------------------------------------------------------------------
 
-Json MeshFilter(const std::string& mesh);  // "cube", "cylinder", "sphere", "plane", "quad"
+Json MeshFilter(const std::string& mesh);  // "cube", "cylinder", "sphere", "icosphere", "plane", "quad"
 Json MeshRenderer(const std::string& material);
+// For what lies flat on the ground (roads, pavements, markings): it receives shadows but casts
+// none, which would only fall on itself and costs the shadow pass most of its pixels.
+Json FlatRenderer(const std::string& material);
 Json BoxCollider(V3 size, V3 center = {}, bool trigger = false);
 Json Rigidbody(double mass, bool kinematic = false, V3 centerOfMass = {});
 Json WheelCollider(double radius, double suspension, double spring, double damper, double friction);
 Json Light(const std::string& type, Rgba colour, double intensity);
+// The scene's directional light, casting soft shadows at two thirds strength (the ambient light
+// stands for the sky's light that still reaches a shadow).
+Json Sun(Rgba colour, double intensity);
 Json Camera(double fov, double depth, bool orthographic = false, double orthographicSize = 5, double farClip = 1000);
 Json AudioListener();
 Json Animation(const std::string& defaultClip, const std::vector<std::string>& clips);

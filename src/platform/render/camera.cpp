@@ -1,6 +1,7 @@
 #include "platform/render/camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "platform/core/engine.h"
@@ -27,6 +28,7 @@ int g_renderDepth = 0;
 // Reflections of reflections end here; one level is what mirrors need.
 constexpr int kMaxRenderDepth = 4;
 constexpr int kMaxShaderPointLights = 8;
+constexpr int kMaxShaderDirectionalLights = 4;
 
 float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
@@ -306,6 +308,44 @@ void Camera::Render() {
         if (!own || !own->isActiveAndEnabled()) sky = RenderSettings::skybox.get();
         data.skybox = sky;
     }
+
+    // Lights first: each item records which of them reach its layer. Every directional light
+    // the shader holds, then the most important point lights the quality allows.
+    std::vector<std::pair<float, LightData>> points;
+    std::vector<const Light*> directional;
+    int pointBudget = Mathf::Min(QualitySettings::pixelLightCount(), kMaxShaderPointLights);
+    for (Light* l : Light::Enabled()) {
+        LightData d;
+        d.type = l->type;
+        d.color = l->color * l->intensity;
+        d.position = l->transform().position();
+        d.direction = l->transform().forward();
+        d.range = Mathf::Max(l->range, 1e-3f);
+        d.cullingMask = l->cullingMask;
+        if (l->type == Light::Type::Directional) {
+            if (static_cast<int>(directional.size()) == kMaxShaderDirectionalLights) continue;
+            data.lights.push_back(d);
+            directional.push_back(l);
+        } else if (pointBudget > 0 && frustum.Touches(Bounds(d.position, Vector3::one() * (2 * d.range)))) {
+            float beyond = Mathf::Max((d.position - data.position).magnitude() - d.range, 0.0f);
+            points.emplace_back(Luminance(d.color) / (1.0f + beyond), d);
+        }
+    }
+    std::stable_sort(points.begin(), points.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < points.size() && static_cast<int>(i) < pointBudget; ++i) data.lights.push_back(points[i].second);
+    auto lightMaskFor = [&data](int layer) {
+        std::uint32_t bits = 0;
+        for (size_t i = 0; i < data.lights.size(); ++i)
+            if ((static_cast<unsigned>(data.lights[i].cullingMask) >> layer) & 1u) bits |= 1u << i;
+        return bits;
+    };
+
+    // Only what reaches into the shadowed part of the view takes the shadow lookups.
+    float shadowReach = 0;
+    if (QualitySettings::shadows() != QualitySettings::ShadowQuality::Disable)
+        for (const Light* l : directional)
+            if (l->shadows != Light::Shadows::None) shadowReach = Mathf::Min(QualitySettings::shadowDistance(), farClipPlane);
+
     int visibleCount = 0;
     for (auto& ref : visible) {
         Renderer* r = ref.get();
@@ -314,12 +354,15 @@ void Camera::Render() {
         if (!mesh || r->sharedMaterials.empty()) continue;
         ++visibleCount;
         const Matrix4x4* world = &r->worldMatrix(stamp);
-        float distance = (r->worldBounds(stamp).center - data.position).magnitude();
+        const Bounds& box = r->worldBounds(stamp);
+        float distance = (box.center - data.position).magnitude();
+        bool receives = r->receiveShadows && distance - box.extents.magnitude() < shadowReach;
+        std::uint32_t lightMask = lightMaskFor(r->gameObject().layer());
         int slots = static_cast<int>(r->sharedMaterials.size());
         for (int sub = 0; sub < mesh->subMeshCount(); ++sub) {
             Material* m = r->sharedMaterials[static_cast<size_t>(Mathf::Min(sub, slots - 1))].get();
             if (!m || mesh->GetTriangles(sub).empty()) continue;
-            data.items.push_back({mesh, sub, m, world, distance});
+            data.items.push_back({mesh, sub, m, world, distance, lightMask, receives});
         }
     }
     auto opaqueEnd = std::stable_partition(data.items.begin(), data.items.end(),
@@ -329,7 +372,7 @@ void Camera::Render() {
     // over in any other order).
     auto key = [](const DrawItem& d) {
         return std::make_tuple(d.material->renderQueue(), static_cast<int>(d.material->shader()->kind()), d.material, d.mesh,
-                               d.subMesh, d.distance);
+                               d.subMesh, d.lightMask, d.receiveShadows, d.distance);
     };
     std::stable_sort(data.items.begin(), opaqueEnd, [&](const DrawItem& a, const DrawItem& b) { return key(a) < key(b); });
     std::stable_sort(opaqueEnd, data.items.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -342,32 +385,20 @@ void Camera::Render() {
         const DrawItem& first = data.items[static_cast<size_t>(i)];
         while (j < static_cast<int>(data.items.size()) && (i < split) == (j < split)) {
             const DrawItem& d = data.items[static_cast<size_t>(j)];
-            if (d.mesh != first.mesh || d.subMesh != first.subMesh || d.material != first.material) break;
+            if (d.mesh != first.mesh || d.subMesh != first.subMesh || d.material != first.material ||
+                d.lightMask != first.lightMask || d.receiveShadows != first.receiveShadows)
+                break;
             ++j;
         }
         (i < split ? data.opaque : data.transparent).push_back({i, j - i});
         i = j;
     }
 
-    // Lights: every directional light, then the most important point lights the quality allows.
-    std::vector<std::pair<float, LightData>> points;
-    int pointBudget = Mathf::Min(QualitySettings::pixelLightCount(), kMaxShaderPointLights);
-    for (Light* l : Light::Enabled()) {
-        LightData d;
-        d.type = l->type;
-        d.color = l->color * l->intensity;
-        d.position = l->transform().position();
-        d.direction = l->transform().forward();
-        d.range = Mathf::Max(l->range, 1e-3f);
-        if (l->type == Light::Type::Directional) {
-            data.lights.push_back(d);
-        } else if (pointBudget > 0 && frustum.Touches(Bounds(d.position, Vector3::one() * (2 * d.range)))) {
-            float beyond = Mathf::Max((d.position - data.position).magnitude() - d.range, 0.0f);
-            points.emplace_back(Luminance(d.color) / (1.0f + beyond), d);
+    for (size_t i = 0; i < directional.size(); ++i)
+        if (directional[i]->shadows != Light::Shadows::None) {
+            PrepareShadows(data, static_cast<int>(i), *directional[i], stamp, visible);
+            break;
         }
-    }
-    std::stable_sort(points.begin(), points.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    for (size_t i = 0; i < points.size() && static_cast<int>(i) < pointBudget; ++i) data.lights.push_back(points[i].second);
 
     data.ambient = RenderSettings::ambientLight;
     data.fog = RenderSettings::fog;
@@ -396,7 +427,109 @@ void Camera::Render() {
     backend.stats.cameras += 1;
     backend.stats.visibleRenderers += visibleCount;
     backend.stats.batches += static_cast<int>(data.opaque.size() + data.transparent.size());
+    backend.stats.shadowCasters += static_cast<int>(data.shadow.items.size());
     backend.RenderCamera(data);
+}
+
+void Camera::PrepareShadows(CameraRenderData& data, int lightIndex, const Light& light, unsigned stamp,
+                            const std::vector<Ref<Renderer>>& visible) {
+    const QualitySettings::ShadowQuality quality = QualitySettings::shadows();
+    const float distance = Mathf::Min(QualitySettings::shadowDistance(), farClipPlane);
+    if (quality == QualitySettings::ShadowQuality::Disable || distance <= nearClipPlane) return;
+    ShadowData& shadow = data.shadow;
+
+    // The part of the view the shadows cover: the frustum from the near plane to `distance`,
+    // as its eight corners in the world.
+    Matrix4x4 invView = data.view.inverse();
+    Matrix4x4 invProj = data.projection.inverse();
+    Vector3 corners[8];
+    for (int i = 0; i < 4; ++i) {
+        float nx = (i & 1) ? 1.0f : -1.0f, ny = (i & 2) ? 1.0f : -1.0f;
+        Vector3 nearV = invProj.MultiplyPoint({nx, ny, -1});
+        Vector3 farV = invProj.MultiplyPoint({nx, ny, 1});
+        float span = farV.z - nearV.z;  // view space looks along -z
+        float t = Mathf::Abs(span) > 1e-6f ? Mathf::Clamp01((-distance - nearV.z) / span) : 1.0f;
+        corners[i] = invView.MultiplyPoint(nearV);
+        corners[i + 4] = invView.MultiplyPoint(Vector3::LerpUnclamped(nearV, farV, t));
+    }
+    // A sphere around them keeps the map's size fixed as the camera turns, and moving it in
+    // whole texels below keeps shadow edges from crawling as the camera moves.
+    Vector3 centre;
+    for (const Vector3& c : corners) centre += c;
+    centre = centre / 8.0f;
+    float radius = 0;
+    for (const Vector3& c : corners) radius = Mathf::Max(radius, (c - centre).magnitude());
+    radius = Mathf::Ceil(radius);
+    if (!(radius > 0) || !std::isfinite(radius)) return;
+    // A map nothing in view would receive (a camera high above the city) is not drawn.
+    bool receivers = false;
+    Bounds sliceBox(corners[0], Vector3::zero());
+    for (const Vector3& c : corners) sliceBox.Encapsulate(c);
+    for (const auto& ref : visible) {
+        Renderer* r = ref.get();
+        if (r && r->isActiveAndEnabled() && r->receiveShadows && r->worldBounds(stamp).Intersects(sliceBox)) {
+            receivers = true;
+            break;
+        }
+    }
+    if (!receivers) return;
+
+    // Casters stand up to this far beyond the covered sphere towards the light.
+    constexpr float kCasterReach = 150.0f;
+    Vector3 dir = light.transform().forward().normalized();
+    Vector3 up = Mathf::Abs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
+    Vector3 eye = centre - dir * (radius + kCasterReach);
+    Matrix4x4 view = Matrix4x4::Rotate(Quaternion::Inverse(Quaternion::LookRotation(dir, up))) * Matrix4x4::Translate(-eye);
+    view.SetRow(2, -view.GetRow(2));
+    Matrix4x4 proj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.0f, 2 * radius + kCasterReach);
+    Matrix4x4 viewProj = proj * view;
+    const int resolution = QualitySettings::shadowResolution();
+    Vector4 origin = viewProj * Vector4{0, 0, 0, 1};
+    float half = resolution * 0.5f;
+    proj(0, 3) += (Mathf::Round(origin.x * half) - origin.x * half) / half;
+    proj(1, 3) += (Mathf::Round(origin.y * half) - origin.y * half) / half;
+    viewProj = proj * view;
+
+    shadow.enabled = true;
+    shadow.soft = light.shadows == Light::Shadows::Soft && quality == QualitySettings::ShadowQuality::All;
+    shadow.light = lightIndex;
+    shadow.strength = Mathf::Clamp01(light.shadowStrength);
+    shadow.viewProjection = viewProj;
+    shadow.resolution = resolution;
+    shadow.distance = distance;
+
+    // Casters: opaque renderers in the light's box on the light's layers. Shadow casting runs
+    // no callbacks, so the renderers are used as the index hands them over.
+    Frustum box(viewProj);
+    const unsigned mask = static_cast<unsigned>(light.cullingMask);
+    CullIndex::Instance().Query(
+        stamp, false, [&box](const Bounds& b) { return box.Classify(b); },
+        [&](CullIndex::Member& m) {
+            if (!(mask & m.layerBit) || !m.hasMesh) return;
+            Renderer* r = m.renderer;
+            if (!r->castShadows) return;
+            Mesh* mesh = r->mesh();
+            if (!mesh || r->sharedMaterials.empty()) return;
+            const Matrix4x4* world = &r->worldMatrix(stamp);
+            int slots = static_cast<int>(r->sharedMaterials.size());
+            for (int sub = 0; sub < mesh->subMeshCount(); ++sub) {
+                Material* mat = r->sharedMaterials[static_cast<size_t>(Mathf::Min(sub, slots - 1))].get();
+                if (!mat || mat->transparent() || mesh->GetTriangles(sub).empty()) continue;
+                shadow.items.push_back({mesh, sub, mat, world, 0, ~0u, false});
+            }
+        });
+    std::stable_sort(shadow.items.begin(), shadow.items.end(), [](const DrawItem& a, const DrawItem& b) {
+        return std::tie(a.mesh, a.subMesh) < std::tie(b.mesh, b.subMesh);
+    });
+    for (int i = 0; i < static_cast<int>(shadow.items.size());) {
+        int j = i + 1;
+        const DrawItem& first = shadow.items[static_cast<size_t>(i)];
+        while (j < static_cast<int>(shadow.items.size()) && shadow.items[static_cast<size_t>(j)].mesh == first.mesh &&
+               shadow.items[static_cast<size_t>(j)].subMesh == first.subMesh)
+            ++j;
+        shadow.batches.push_back({i, j - i});
+        i = j;
+    }
 }
 
 }  // namespace engine

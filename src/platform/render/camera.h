@@ -31,6 +31,9 @@ namespace engine {
 
 // Defined by the physics layer (platform/physics/physics_world.h), which takes it for ray casts.
 struct Ray;
+struct CameraRenderData;
+class Light;
+class Renderer;
 
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
@@ -103,6 +106,10 @@ public:
 
 private:
     void Unregister();
+    // Fills data.shadow for this render: the light's box over the near part of the view and the
+    // casters in it.
+    void PrepareShadows(CameraRenderData& data, int lightIndex, const Light& light, unsigned stamp,
+                        const std::vector<Ref<Renderer>>& visible);
     Matrix4x4 viewMatrix_, projection_;
     bool customView_ = false, customProjection_ = false;
     float aspect_ = 0;

@@ -35,10 +35,16 @@ GlBackend::Impl::Impl() {
     const char* defines[4] = {"", "#define UNLIT\n", "#define SELF_ILLUM\n", "#define MIRROR\n"};
     const char* names[4] = {"lit", "unlit", "self-illumin", "mirror"};
     ok = true;
-    for (int i = 0; i < 4; ++i) {
-        scenePrograms[i].id = gl::BuildProgram(kSceneVertex, kSceneFragment, defines[i], names[i]);
-        ok = ok && scenePrograms[i].id;
-    }
+    const char* shadowDefines[kShadowVariants] = {"", "#define SHADOWS 1\n", "#define SHADOWS 2\n"};
+    for (int i = 0; i < 4; ++i)
+        for (int v = 0; v < kShadowVariants; ++v) {
+            // Unlit and mirror surfaces are not lit, so shadows change nothing on them.
+            if (v > 0 && (i == 1 || i == 3)) continue;
+            std::string name = std::string(names[i]) + (v == 0 ? "" : v == 1 ? " (hard shadows)" : " (soft shadows)");
+            scenePrograms[i][v].id =
+                gl::BuildProgram(kSceneVertex, kSceneFragment, std::string(defines[i]) + shadowDefines[v], name.c_str());
+            ok = ok && scenePrograms[i][v].id;
+        }
     struct Pass {
         gl::Program* program;
         const char* vertex;
@@ -51,18 +57,22 @@ GlBackend::Impl::Impl() {
                            {&shaftMask, kFullscreenVertex, kShaftMaskFragment, "shaft mask"},
                            {&radial, kFullscreenVertex, kRadialBlurFragment, "radial blur"},
                            {&add, kFullscreenVertex, kAddFragment, "add"},
-                           {&ui, kUiVertex, kUiFragment, "interface"}};
+                           {&ui, kUiVertex, kUiFragment, "interface"},
+                           {&depth, kSceneVertex, kDepthFragment, "shadow caster"}};
     for (const Pass& p : passes) {
         p.program->id = gl::BuildProgram(p.vertex, p.fragment, "", p.name);
         ok = ok && p.program->id;
     }
-    // Samplers sit on fixed units: main 0, reflection 1, self-illumination 2 (depth 1 in passes).
-    for (gl::Program& p : scenePrograms) {
+    // Samplers sit on fixed units: main 0, reflection 1, self-illumination 2, shadow map 3
+    // (depth 1 in passes).
+    for (auto& variants : scenePrograms)
+        for (gl::Program& p : variants) {
         if (!p.id) continue;
         glUseProgram(p.id);
         glUniform1i(p.Loc("uMainTex"), 0);
         glUniform1i(p.Loc("uReflectionTex"), 1);
         glUniform1i(p.Loc("uIllumTex"), 2);
+        glUniform1i(p.Loc("uShadowMap"), 3);
     }
     for (gl::Program* p : {&bright, &blur, &shaftMask, &radial, &add, &ui}) {
         if (!p->id) continue;
@@ -75,6 +85,22 @@ GlBackend::Impl::Impl() {
 
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
+    glGenBuffers(1, &shadowInstanceVbo);
+    auto depthTexture = [](GLuint& tex, int size, const float* texel) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texel);
+        // Linear filtering of a compared depth texture blends four comparisons: soft edges for
+        // the price of one lookup.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    };
+    const float farDepth = 1.0f;
+    depthTexture(noShadowTexture, 1, &farDepth);
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -113,12 +139,17 @@ GlBackend::Impl::~Impl() {
     GLuint rbs[] = {scene.msColor, scene.msDepth};
     glDeleteRenderbuffers(2, rbs);
     gl::DestroyTarget(scene.single);
-    for (gl::Program& p : scenePrograms) glDeleteProgram(p.id);
-    for (gl::Program* p : {&sky, &bright, &blur, &shaftMask, &radial, &add, &ui}) glDeleteProgram(p->id);
+    for (auto& variants : scenePrograms)
+        for (gl::Program& p : variants) glDeleteProgram(p.id);
+    for (gl::Program* p : {&sky, &bright, &blur, &shaftMask, &radial, &add, &ui, &depth}) glDeleteProgram(p->id);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
     glDeleteBuffers(1, &instanceVbo);
+    glDeleteBuffers(1, &shadowInstanceVbo);
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTexture);
+    glDeleteTextures(1, &noShadowTexture);
     glDeleteTextures(1, &whiteTexture);
 }
 
@@ -159,11 +190,11 @@ void GlBackend::Impl::SetCameraUniforms(gl::Program& p, const CameraRenderData& 
     glUniformMatrix4fv(p.Loc("uViewProj"), 1, GL_FALSE, vp.data());
     glUniform3f(p.Loc("uCameraPos"), data.position.x, data.position.y, data.position.z);
     glUniform3f(p.Loc("uAmbient"), data.ambient.r, data.ambient.g, data.ambient.b);
-    float dirDir[6] = {}, dirColor[6] = {}, pointPos[32] = {}, pointColor[24] = {};
+    float dirDir[12] = {}, dirColor[12] = {}, pointPos[32] = {}, pointColor[24] = {};
     int dirs = 0, points = 0;
     for (const LightData& l : data.lights) {
         if (l.type == Light::Type::Directional) {
-            if (dirs == 2) continue;
+            if (dirs == 4) continue;
             Vector3 d = l.direction.normalized();
             dirDir[dirs * 3] = d.x, dirDir[dirs * 3 + 1] = d.y, dirDir[dirs * 3 + 2] = d.z;
             dirColor[dirs * 3] = l.color.r, dirColor[dirs * 3 + 1] = l.color.g, dirColor[dirs * 3 + 2] = l.color.b;
@@ -176,8 +207,8 @@ void GlBackend::Impl::SetCameraUniforms(gl::Program& p, const CameraRenderData& 
         }
     }
     glUniform1i(p.Loc("uDirCount"), dirs);
-    glUniform3fv(p.Loc("uDirDirection"), 2, dirDir);
-    glUniform3fv(p.Loc("uDirColor"), 2, dirColor);
+    glUniform3fv(p.Loc("uDirDirection"), 4, dirDir);
+    glUniform3fv(p.Loc("uDirColor"), 4, dirColor);
     glUniform1i(p.Loc("uPointCount"), points);
     glUniform4fv(p.Loc("uPointPosRange"), 8, pointPos);
     glUniform3fv(p.Loc("uPointColor"), 8, pointColor);
@@ -185,12 +216,102 @@ void GlBackend::Impl::SetCameraUniforms(gl::Program& p, const CameraRenderData& 
     glUniform1i(p.Loc("uFogMode"), fogMode);
     glUniform3f(p.Loc("uFogColor"), data.fogColor.r, data.fogColor.g, data.fogColor.b);
     glUniform3f(p.Loc("uFogParams"), data.fogDensity, data.fogStart, data.fogEnd);
+
+    const ShadowData& sh = data.shadow;
+    glUniform1i(p.Loc("uShadowLight"), shadowsThisCamera ? sh.light : -1);
+    if (shadowsThisCamera) {
+        // Clip space (-1…1) to the map's texture and depth range (0…1).
+        Matrix4x4 toMap = Matrix4x4::Translate({0.5f, 0.5f, 0.5f}) * Matrix4x4::Scale({0.5f, 0.5f, 0.5f}) * sh.viewProjection;
+        glUniformMatrix4fv(p.Loc("uShadowMatrix"), 1, GL_FALSE, toMap.data());
+        // The light's box is 2 / |row 0| metres across.
+        Vector4 row0 = sh.viewProjection.GetRow(0);
+        float metres = 2.0f / Mathf::Max(Vector3{row0.x, row0.y, row0.z}.magnitude(), 1e-6f);
+        glUniform2f(p.Loc("uShadowTexel"), 1.0f / static_cast<float>(shadowSize), metres / static_cast<float>(shadowSize));
+        glUniform1f(p.Loc("uShadowStrength"), sh.strength);
+        glUniform1f(p.Loc("uShadowDistance"), sh.distance);
+    }
+}
+
+bool GlBackend::Impl::DrawShadowMap(const ShadowData& shadow, RenderStats& stats) {
+    if (!depth.id || shadow.batches.empty()) return false;
+    if (shadowSize != shadow.resolution) {
+        shadowSize = shadow.resolution;
+        if (!shadowTexture) glGenTextures(1, &shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Debug::LogError("the shadow map's frame buffer is incomplete: shadows are off");
+            glDeleteProgram(depth.id);
+            depth.id = 0;
+            return false;
+        }
+    }
+    shadowInstanceData.resize(shadow.items.size() * 16);
+    for (size_t i = 0; i < shadow.items.size(); ++i)
+        std::memcpy(&shadowInstanceData[i * 16], shadow.items[i].world->data(), 16 * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowInstanceData.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(shadowInstanceData.size() * sizeof(float)), shadowInstanceData.data());
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // The faces turned away from the light: half the pixels of a closed mesh, and its lit side
+    // cannot shadow itself. A one-sided plane or quad casts only from its back.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glFrontFace(GL_CW);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depth.id);
+    glUniformMatrix4fv(depth.Loc("uViewProj"), 1, GL_FALSE, shadow.viewProjection.data());
+    glUniform4f(depth.Loc("uTexST"), 1, 1, 0, 0);
+    for (const engine::DrawBatch& batch : shadow.batches) {
+        const DrawItem& item = shadow.items[static_cast<size_t>(batch.first)];
+        gl::MeshGpu& mesh = MeshFor(*item.mesh);
+        if (item.subMesh >= static_cast<int>(mesh.subMeshes.size())) continue;
+        glBindVertexArray(mesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
+        const size_t base = static_cast<size_t>(batch.first) * 16 * sizeof(float);
+        for (int col = 0; col < 4; ++col)
+            glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>(base + static_cast<size_t>(col) * 4 * sizeof(float)));
+        const gl::MeshGpu::Range& r = mesh.subMeshes[static_cast<size_t>(item.subMesh)];
+        glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<size_t>(r.first) * sizeof(uint32_t)), batch.count);
+        stats.drawCalls += 1;
+        stats.instances += batch.count;
+        stats.triangles += static_cast<long long>(r.count / 3) * batch.count;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glBindVertexArray(0);
+    return true;
 }
 
 void GlBackend::Impl::DrawBatch(const CameraRenderData& data, const engine::DrawBatch& batch, RenderStats& stats) {
     const DrawItem& item = data.items[static_cast<size_t>(batch.first)];
     Material& mat = *item.material;
-    gl::Program& p = scenePrograms[KindIndex(mat.shader()->kind())];
+    const int kind = KindIndex(mat.shader()->kind());
+    int variant = shadowsThisCamera && item.receiveShadows ? (data.shadow.soft ? 2 : 1) : 0;
+    if (!scenePrograms[kind][variant].id) variant = 0;
+    gl::Program& p = scenePrograms[kind][variant];
     if (!p.id) return;
     gl::MeshGpu& mesh = MeshFor(*item.mesh);
     if (item.subMesh >= static_cast<int>(mesh.subMeshes.size())) return;
@@ -198,6 +319,7 @@ void GlBackend::Impl::DrawBatch(const CameraRenderData& data, const engine::Draw
     SetCameraUniforms(p, data);
     Color c = mat.shader()->HasProperty("_Color") ? mat.color() : Color::white();
     glUniform4f(p.Loc("uColor"), c.r, c.g, c.b, c.a);
+    glUniform1i(p.Loc("uLightMask"), static_cast<GLint>(item.lightMask));
     glUniform4f(p.Loc("uTexST"), mat.mainTextureScale.x, mat.mainTextureScale.y, mat.mainTextureOffset.x,
                 mat.mainTextureOffset.y);
     glActiveTexture(GL_TEXTURE0);
@@ -306,6 +428,12 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     int vh = Mathf::RoundToInt((data.pixelRect.y + data.pixelRect.height) * sy) - vy;
     if (vw <= 0 || vh <= 0) return;
     Rect viewport{static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)};
+
+    // The shadow map first: it has its own frame buffer and viewport.
+    m.shadowsThisCamera = data.shadow.enabled && m.DrawShadowMap(data.shadow, stats);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, m.shadowsThisCamera ? m.shadowTexture : m.noShadowTexture);
+    glActiveTexture(GL_TEXTURE0);
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(vx, vy, vw, vh);

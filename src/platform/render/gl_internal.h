@@ -80,10 +80,20 @@ struct GlBackend::Impl {
     gl::SceneBuffer scene;
     GLuint currentTargetTexture = 0;  // the texture being drawn into, never sampled meanwhile
 
-    gl::Program scenePrograms[4];  // by Shader::Kind Lit, Unlit, SelfIllumin, Mirror
-    gl::Program sky, bright, blur, shaftMask, radial, add, ui;
+    // By Shader::Kind (Lit, Unlit, SelfIllumin, Mirror), then shadows (none, hard, soft). The
+    // shadow lookups are compiled in rather than switched by a uniform: the software rasteriser
+    // runs both sides of a branch, so a switched-off lookup would still cost every fragment.
+    static constexpr int kShadowVariants = 3;
+    gl::Program scenePrograms[4][kShadowVariants];
+    gl::Program sky, bright, blur, shaftMask, radial, add, ui, depth;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
+    // The shadow map (a depth texture compared on lookup), its casters' matrices, and a 1×1
+    // map that shadows nothing, bound while a camera has no shadows.
+    GLuint shadowFbo = 0, shadowTexture = 0, noShadowTexture = 0, shadowInstanceVbo = 0;
+    int shadowSize = 0;
+    bool shadowsThisCamera = false;
+    std::vector<float> shadowInstanceData;
     GLuint whiteTexture = 0;
     std::vector<float> instanceData;
 
@@ -113,6 +123,8 @@ struct GlBackend::Impl {
     void DrawSky(const CameraRenderData& data, const Rect& viewport, int targetW, int targetH);
     void DrawBatch(const CameraRenderData& data, const DrawBatch& batch, RenderStats& stats);
     void SetCameraUniforms(gl::Program& p, const CameraRenderData& data);
+    // Renders data.shadow's casters into the shadow map; false when there is nothing to cast.
+    bool DrawShadowMap(const ShadowData& shadow, RenderStats& stats);
     void ApplyEffects(const CameraRenderData& data, GLuint fbo, const Rect& viewport, int targetW, int targetH,
                       GLuint colorTex, GLuint depthTex, RenderStats& stats);
     void CollectGarbage();

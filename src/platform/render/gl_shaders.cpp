@@ -46,8 +46,8 @@ uniform vec4 uColor;
 uniform sampler2D uMainTex;
 uniform vec3 uAmbient;
 uniform int uDirCount;
-uniform vec3 uDirDirection[2];
-uniform vec3 uDirColor[2];
+uniform vec3 uDirDirection[4];
+uniform vec3 uDirColor[4];
 uniform int uPointCount;
 uniform vec4 uPointPosRange[8];
 uniform vec3 uPointColor[8];
@@ -55,6 +55,17 @@ uniform vec3 uCameraPos;
 uniform int uFogMode;       // 0 none, 1 linear, 2 exponential, 3 exponential squared
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;    // density, start, end
+uniform int uLightMask;     // bit i: light i reaches this batch (directional lights, then points)
+// Shadows of one directional light: SHADOWS 1 takes one filtered tap (2 × 2 texels), 2 four
+// (4 × 4 texels).
+uniform int uShadowLight;   // -1: none
+#ifdef SHADOWS
+uniform float uShadowStrength;
+uniform mat4 uShadowMatrix;   // world to the map: x, y and depth in 0…1
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;    // the map's texel, and its size in metres
+uniform float uShadowDistance;
+#endif
 #ifdef SELF_ILLUM
 uniform sampler2D uIllumTex;
 uniform float uEmission;
@@ -63,14 +74,45 @@ uniform float uEmission;
 uniform sampler2D uReflectionTex;
 #endif
 
+// 1 where the shadow light reaches the point, down to 1 - strength in full shadow.
+float Shadow(vec3 n) {
+#ifndef SHADOWS
+    return 1.0;
+#else
+    float dist = length(vWorldPos - uCameraPos);
+    if (dist >= uShadowDistance) return 1.0;
+    // Looked up a little off the surface, more where the light grazes it: a surface never
+    // shadows itself (no acne) and contact shadows stay attached.
+    float facing = clamp(dot(n, -uDirDirection[uShadowLight]), 0.0, 1.0);
+    vec3 p = vWorldPos + n * uShadowTexel.y * (1.5 - facing);
+    vec3 c = (uShadowMatrix * vec4(p, 1.0)).xyz;
+    if (c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+#if SHADOWS == 1
+    float lit = texture(uShadowMap, c);
+#else
+    vec2 d = vec2(0.75 * uShadowTexel.x);
+    float lit = (texture(uShadowMap, vec3(c.xy + vec2(-d.x, -d.y), c.z)) + texture(uShadowMap, vec3(c.xy + vec2(d.x, -d.y), c.z)) +
+                 texture(uShadowMap, vec3(c.xy + vec2(-d.x, d.y), c.z)) + texture(uShadowMap, vec3(c.xy + d, c.z))) * 0.25;
+#endif
+    float fade = clamp((uShadowDistance - dist) / (0.1 * uShadowDistance), 0.0, 1.0);
+    return 1.0 - uShadowStrength * (1.0 - lit) * fade;
+#endif
+}
+
 vec3 Lighting(vec3 n) {
     vec3 light = uAmbient;
-    for (int i = 0; i < uDirCount; ++i) light += uDirColor[i] * max(dot(n, -uDirDirection[i]), 0.0);
+    float shadow = Shadow(n);
+    // The mask multiplies rather than branches: the rasteriser would run a branch's body anyway.
+    for (int i = 0; i < uDirCount; ++i) {
+        float on = float((uLightMask >> i) & 1) * (i == uShadowLight ? shadow : 1.0);
+        light += uDirColor[i] * max(dot(n, -uDirDirection[i]), 0.0) * on;
+    }
     for (int i = 0; i < uPointCount; ++i) {
+        float on = float((uLightMask >> (uDirCount + i)) & 1);
         vec3 toLight = uPointPosRange[i].xyz - vWorldPos;
         float dist = length(toLight);
         float fade = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
-        light += uPointColor[i] * max(dot(n, toLight / max(dist, 1e-4)), 0.0) * fade * fade;
+        light += uPointColor[i] * max(dot(n, toLight / max(dist, 1e-4)), 0.0) * fade * fade * on;
     }
     return light;
 }
@@ -98,6 +140,11 @@ void main() {
     }
     fragColor = vec4(color, albedo.a);
 }
+)";
+
+// Shadow casters write depth only.
+const char* const kDepthFragment = R"(
+void main() {}
 )";
 
 const char* const kFullscreenVertex = R"(

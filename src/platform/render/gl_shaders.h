@@ -7,6 +7,7 @@ namespace engine::gl_shaders {
 // MIRROR defined.
 extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
+extern const char* const kDepthFragment;
 // Full-screen passes: a triangle from gl_VertexID with vUv over 0…1.
 extern const char* const kFullscreenVertex;
 extern const char* const kSkyVertex;

@@ -18,6 +18,7 @@ void Light::Reflect(Reflector<Light>& r) {
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range)
         .Field("shadows", &Light::shadows)
+        .Field("shadowStrength", &Light::shadowStrength)
         .Field("cullingMask", &Light::cullingMask);
 }
 

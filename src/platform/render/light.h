@@ -1,8 +1,10 @@
 // Lights and the scene's lighting environment (ambient light, fog, skybox).
 //
-// Directional lights shine along their object's forward direction and always light per pixel;
-// point lights light per pixel up to the quality level's pixelLightCount per camera (the ones
-// nearest the camera, weighted by intensity), the rest are left out.
+// Directional lights shine along their object's forward direction and always light per pixel
+// (up to four); point lights light per pixel up to the quality level's pixelLightCount per camera
+// (the ones nearest the camera, weighted by intensity), the rest are left out. A light lights
+// only renderers on the layers of its cullingMask. The first directional light with shadows casts
+// them (see QualitySettings); shadowStrength is how much of its light a shadow takes away.
 #pragma once
 
 #include <vector>
@@ -26,8 +28,8 @@ public:
     float intensity = 1;
     // Point lights: the distance at which their light has faded to nothing.
     float range = 10;
-    // Recorded for a shadowing backend; the current backends draw no shadows.
     Shadows shadows = Shadows::None;
+    float shadowStrength = 1;
     int cullingMask = -1;
 
     void OnEnable() override;

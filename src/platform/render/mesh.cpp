@@ -1,3 +1,4 @@
+#include <array>
 #include "platform/render/mesh.h"
 
 #include <charconv>
@@ -217,6 +218,30 @@ std::unique_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
                     if (j != rings - 1) b.Triangle(p1, p2, p3);
                 }
             return b.Finish("Sphere");
+        }
+        case PrimitiveType::Icosphere: {
+            // An icosahedron with every face split in four: 80 faces against the sphere's 768,
+            // for the many small round things of a city (tree crowns, heads).
+            const float t = (1.0f + Mathf::Sqrt(5.0f)) / 2.0f;
+            std::vector<Vector3> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                      {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+            const int faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                                      {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+            auto corner = [&](Vector3 d) {
+                d = d.normalized();
+                // Wraps once round the equator like the sphere's, so textures land the same way.
+                float u = 0.5f + std::atan2(d.z, d.x) / (2 * Mathf::PI), v = 0.5f + std::asin(Mathf::Clamp(d.y, -1.0f, 1.0f)) / Mathf::PI;
+                return b.Vertex(d * 0.5f, d, {u, v});
+            };
+            for (const auto& f : faces) {
+                Vector3 a = p[f[0]], c = p[f[1]], e = p[f[2]];
+                Vector3 ac = (a + c) * 0.5f, ce = (c + e) * 0.5f, ea = (e + a) * 0.5f;
+                for (const auto& tri : {std::array<Vector3, 3>{a, ac, ea}, std::array<Vector3, 3>{ac, c, ce},
+                                        std::array<Vector3, 3>{ea, ce, e}, std::array<Vector3, 3>{ac, ce, ea}})
+                    b.Triangle(corner(tri[0]), corner(tri[1]), corner(tri[2]));
+            }
+            return b.Finish("Icosphere");
         }
     }
     return b.Finish("Empty");

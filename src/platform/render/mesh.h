@@ -2,8 +2,8 @@
 // (one material each). Front faces wind clockwise seen from outside, as in any left-handed
 // engine: for a front face (a, b, c), Cross(b - a, c - a) points out of it.
 //
-// Assets: "builtin/cube", "builtin/plane", "builtin/quad", "builtin/cylinder", "builtin/sphere"
-// are the procedural primitives; any "*.obj" path is a Wavefront model (positions, texture
+// Assets: "builtin/cube", "builtin/plane", "builtin/quad", "builtin/cylinder", "builtin/sphere",
+// "builtin/icosphere" (a coarse sphere, 80 triangles) are the procedural primitives; any "*.obj" path is a Wavefront model (positions, texture
 // coordinates, normals, polygons; groups become sub-meshes when they carry "usemtl").
 #pragma once
 
@@ -18,7 +18,7 @@
 
 namespace engine {
 
-enum class PrimitiveType { Sphere, Capsule, Cylinder, Cube, Plane, Quad };
+enum class PrimitiveType { Sphere, Capsule, Cylinder, Cube, Plane, Quad, Icosphere };
 
 class Mesh final : public Asset {
 public:
@@ -26,7 +26,7 @@ public:
 
     // Unit primitives centred on the origin: a 1 m cube; a 10 × 10 m plane facing up; a 1 × 1 m
     // quad facing -z (towards a camera that looks along +z); a cylinder 2 m tall, 1 m across; a
-    // sphere 1 m across. Capsule is built as the cylinder.
+    // sphere 1 m across, and the icosphere of the same size. Capsule is built as the cylinder.
     static std::unique_ptr<Mesh> CreatePrimitive(PrimitiveType type);
     // Reads a Wavefront OBJ file, converting its right-handed coordinates (x is mirrored and the
     // winding reversed). Throws std::runtime_error naming the file and line for bad content.

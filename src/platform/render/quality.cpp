@@ -9,9 +9,9 @@ namespace {
 const std::vector<QualitySettings::Level>& Table() {
     using S = QualitySettings::ShadowQuality;
     static const std::vector<QualitySettings::Level> table = {
-        {"Low", 0, S::Disable, 0.75f, 0},
-        {"Medium", 2, S::HardOnly, 1.0f, 0},
-        {"High", 4, S::All, 1.0f, 4},
+        {"Low", 0, S::Disable, 0.75f, 0, 0, 0},
+        {"Medium", 2, S::Disable, 1.0f, 0, 0, 1024},
+        {"High", 4, S::All, 1.0f, 4, 80, 2048},
     };
     return table;
 }
@@ -21,8 +21,10 @@ const std::vector<QualitySettings::Level>& Table() {
 struct QualityState {
     int level = 1;
     int pixelLights = 2;
-    QualitySettings::ShadowQuality shadows = QualitySettings::ShadowQuality::HardOnly;
+    QualitySettings::ShadowQuality shadows = QualitySettings::ShadowQuality::Disable;
     float resolutionScale = 1;
+    float shadowDistance = 0;
+    int shadowResolution = 1024;
     int antiAliasing = 0;
     int activeAntiAliasing = 0;
 };
@@ -56,6 +58,8 @@ void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges) {
     q.pixelLights = l.pixelLightCount;
     q.shadows = l.shadows;
     q.resolutionScale = l.resolutionScale;
+    q.shadowDistance = l.shadowDistance;
+    q.shadowResolution = l.shadowResolution;
     q.antiAliasing = l.antiAliasing;
     if (applyExpensiveChanges) q.activeAntiAliasing = l.antiAliasing;
 }
@@ -64,6 +68,10 @@ int QualitySettings::pixelLightCount() { return Q().pixelLights; }
 void QualitySettings::SetPixelLightCount(int count) { Q().pixelLights = Mathf::Max(count, 0); }
 QualitySettings::ShadowQuality QualitySettings::shadows() { return Q().shadows; }
 void QualitySettings::SetShadows(ShadowQuality value) { Q().shadows = value; }
+float QualitySettings::shadowDistance() { return Q().shadowDistance; }
+void QualitySettings::SetShadowDistance(float metres) { Q().shadowDistance = Mathf::Max(metres, 0.0f); }
+int QualitySettings::shadowResolution() { return Q().shadowResolution; }
+void QualitySettings::SetShadowResolution(int pixels) { Q().shadowResolution = Mathf::Clamp(pixels, 256, 4096); }
 float QualitySettings::resolutionScale() { return Q().resolutionScale; }
 void QualitySettings::SetResolutionScale(float scale) { Q().resolutionScale = Mathf::Clamp(scale, 0.25f, 2.0f); }
 int QualitySettings::antiAliasing() { return Q().antiAliasing; }

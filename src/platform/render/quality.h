@@ -9,11 +9,16 @@ namespace engine {
 
 // The quality levels: "Low", "Medium", "High"; a run starts at 1, Medium.
 //
-//   level   pixelLightCount  shadows   resolutionScale  antiAliasing
-//   Low     0                Disable   0.75             0
-//   Medium  2                HardOnly  1                0
-//   High    4                All       1                4
+//   level   pixelLightCount  shadows   resolutionScale  antiAliasing  shadowDistance  shadowResolution
+//   Low     0                Disable   0.75             0             0               -
+//   Medium  2                Disable   1                0             0               1024
+//   High    4                All       1                4             80 m            2048
 //
+// Medium draws no shadows because it must hold 60 frames a second on Mesa's software renderer,
+// where the shadow pass and lookups cost about a quarter of the driving scene's frame.
+//
+// Shadows are cast from the first directional light whose `shadows` is not None, onto what lies
+// within shadowDistance of the camera; HardOnly draws soft lights' shadows hard.
 // SetQualityLevel applies the level's pixel lights, shadows and resolution scale at once; the
 // anti-aliasing change rebuilds the frame buffers, so it is expensive and applies only when the
 // caller asks for expensive changes (otherwise activeAntiAliasing keeps the previous value until
@@ -26,7 +31,9 @@ public:
         int pixelLightCount;
         ShadowQuality shadows;
         float resolutionScale;
-        int antiAliasing;  // 0, 2, 4 or 8 samples
+        int antiAliasing;        // 0, 2, 4 or 8 samples
+        float shadowDistance;    // metres from the camera
+        int shadowResolution;    // the shadow map's side, pixels
     };
 
     static std::vector<std::string> names();
@@ -40,6 +47,11 @@ public:
     static void SetPixelLightCount(int count);
     static ShadowQuality shadows();
     static void SetShadows(ShadowQuality value);
+    static float shadowDistance();
+    static void SetShadowDistance(float metres);
+    static int shadowResolution();
+    // Clamped to 256…4096.
+    static void SetShadowResolution(int pixels);
     static float resolutionScale();
     static void SetResolutionScale(float scale);
     // The level's anti-aliasing, and what the frame buffers are built with.

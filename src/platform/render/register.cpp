@@ -83,7 +83,8 @@ void RegisterRenderAssetLoaders(AssetDatabase& assets) {
         static const std::pair<const char*, PrimitiveType> builtins[] = {
             {"builtin/cube", PrimitiveType::Cube},         {"builtin/plane", PrimitiveType::Plane},
             {"builtin/quad", PrimitiveType::Quad},         {"builtin/cylinder", PrimitiveType::Cylinder},
-            {"builtin/sphere", PrimitiveType::Sphere},     {"builtin/capsule", PrimitiveType::Capsule}};
+            {"builtin/sphere", PrimitiveType::Sphere},     {"builtin/capsule", PrimitiveType::Capsule},
+            {"builtin/icosphere", PrimitiveType::Icosphere}};
         for (auto& [name, type] : builtins)
             if (path == name) return Mesh::CreatePrimitive(type);
         if (path.rfind("builtin/", 0) == 0) throw std::runtime_error("no built-in mesh is named '" + path + "'");

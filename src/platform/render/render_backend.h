@@ -24,6 +24,7 @@ struct LightData {
     Vector3 direction;  // the way the light travels (directional)
     Color color;        // colour × intensity
     float range = 10;
+    int cullingMask = -1;
 };
 
 struct DrawItem {
@@ -32,12 +33,29 @@ struct DrawItem {
     Material* material = nullptr;
     const Matrix4x4* world = nullptr;  // owned by the renderer, valid for this render
     float distance = 0;                // from the camera to the bounds' centre
+    // Bit i: light i of the camera's list lights this item (its layer is in the light's mask).
+    std::uint32_t lightMask = ~0u;
+    bool receiveShadows = true;
 };
 
-// Items [first, first + count) share mesh, sub-mesh and material.
+// Items [first, first + count) share mesh, sub-mesh, material, light mask and shadow receiving
+// (shadow casters: mesh and sub-mesh).
 struct DrawBatch {
     int first = 0;
     int count = 0;
+};
+
+// The shadow map of one camera render: what casts into it and how it is laid over the world.
+struct ShadowData {
+    bool enabled = false;
+    bool soft = false;         // filtered over several texels
+    int light = 0;             // index of the casting directional light in CameraRenderData::lights
+    float strength = 1;        // how much of that light a shadow takes away
+    Matrix4x4 viewProjection;  // world to the light's clip space
+    int resolution = 1024;     // the map's side, pixels
+    float distance = 0;        // shadows fade out towards this distance from the camera
+    std::vector<DrawItem> items;
+    std::vector<DrawBatch> batches;
 };
 
 struct CameraRenderData {
@@ -62,6 +80,7 @@ struct CameraRenderData {
     const Bloom* bloom = nullptr;        // enabled effects only
     const SunShafts* sunShafts = nullptr;
     Vector3 sunPosition;  // world point of the sun for the shafts
+    ShadowData shadow;
 };
 
 struct RenderStats {
@@ -73,6 +92,7 @@ struct RenderStats {
     long long triangles = 0;
     int uiItems = 0;
     int postPasses = 0;
+    int shadowCasters = 0;
 };
 
 // RGBA8 pixels, bottom row first.

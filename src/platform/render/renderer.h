@@ -41,7 +41,6 @@ public:
     static void Reflect(Reflector<Renderer>& r);
 
     std::vector<Ref<Material>> sharedMaterials;
-    // Recorded for a shadowing backend; the current backends draw no shadows.
     bool castShadows = true;
     bool receiveShadows = true;
 

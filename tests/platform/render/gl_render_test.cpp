@@ -1,6 +1,8 @@
 // The OpenGL backend, looked at through its pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gl_fixture.h"
 #include "platform/render/image_io.h"
 #include "platform/ui/ui.h"
@@ -204,6 +206,84 @@ TEST_F(GlRenderTest, QualityLevelsKeepThePictureInPlace) {
         EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({-2, 1, 0})), Color::red()));
         EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({2, -1, 0})), Color::black()));
     }
+}
+
+TEST_F(GlRenderTest, ADirectionalLightCastsShadowsTheQualityAndTheRenderersAllow) {
+    // A box hangs over a lit ground plane, the sun straight above: the ground under the box is
+    // in shadow, the ground beside it is not.
+    Camera* cam = SolidCamera({0, 8, -12});
+    cam->transform().SetEulerAngles({35, 0, 0});
+    RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    Material* white = MakeMaterial("white", Color::white());
+    MeshRenderer* ground = MakeBox("ground", {0, 0, 0}, white, engine().assets().Load<Mesh>("builtin/plane"));
+    MeshRenderer* box = MakeBox("box", {0, 2, 0}, white);
+    box->transform().SetLocalScale({2, 0.5f, 2});
+    GameObject* sun = engine().CreateGameObject("sun");
+    sun->transform().SetEulerAngles({90, 0, 0});  // shining straight down
+    auto* light = sun->AddComponent<Light>();
+    light->type = Light::Type::Directional;
+    light->shadows = Light::Shadows::Hard;
+    Vector3 under = cam->WorldToScreenPoint({0, 0, -0.3f}), beside = cam->WorldToScreenPoint({3, 0, -0.3f});
+    auto contrast = [&] {
+        PixelImage img = Shot();
+        return Brightness(At(img, beside)) - Brightness(At(img, under));
+    };
+    // High draws shadows; without expensive changes it keeps the fixture's single sampling.
+    QualitySettings::SetQualityLevel(2, false);
+
+    EXPECT_GT(contrast(), 0.5f);  // full sun against ambient only
+    EXPECT_GT(Stats().shadowCasters, 0);
+    light->shadowStrength = 0.5f;
+    float half = contrast();
+    EXPECT_GT(half, 0.2f);
+    EXPECT_LT(half, 0.55f);
+    light->shadowStrength = 1;
+    light->shadows = Light::Shadows::Soft;
+    EXPECT_GT(contrast(), 0.5f);
+    light->shadows = Light::Shadows::Hard;
+
+    struct Off {
+        const char* why;
+        std::function<void()> set, reset;
+    };
+    const std::vector<Off> offs = {
+        {"the light casts none", [&] { light->shadows = Light::Shadows::None; }, [&] { light->shadows = Light::Shadows::Hard; }},
+        {"the quality level draws none", [] { QualitySettings::SetQualityLevel(1, false); },
+         [] { QualitySettings::SetQualityLevel(2, false); }},
+        {"the box casts none", [&] { box->castShadows = false; }, [&] { box->castShadows = true; }},
+        {"the ground receives none", [&] { ground->receiveShadows = false; }, [&] { ground->receiveShadows = true; }},
+        {"the ground lies beyond the shadow distance", [] { QualitySettings::SetShadowDistance(5); },
+         [] { QualitySettings::SetShadowDistance(80); }},
+    };
+    for (const Off& o : offs) {
+        SCOPED_TRACE(o.why);
+        o.set();
+        EXPECT_LT(Mathf::Abs(contrast()), 0.08f);
+        o.reset();
+        EXPECT_GT(contrast(), 0.5f);
+    }
+}
+
+TEST_F(GlRenderTest, LightsReachOnlyTheLayersOfTheirCullingMaskAndUpToFourDirectionalOnesAdd) {
+    Camera* cam = SolidCamera();
+    RenderSettings::ambientLight = Color::black();
+    Material* white = MakeMaterial("white", Color::white());
+    MakeBox("plain", {-1.5f, 0, 0}, white);
+    MeshRenderer* masked = MakeBox("masked", {1.5f, 0, 0}, white);
+    masked->gameObject().SetLayer(9);
+    std::vector<Light*> lights;
+    for (int i = 0; i < 4; ++i) {
+        auto* l = engine().CreateGameObject("sun")->AddComponent<Light>();  // all shine along +z
+        l->type = Light::Type::Directional;
+        l->intensity = 0.2f;
+        lights.push_back(l);
+    }
+    lights[0]->cullingMask = ~(1 << 9);
+    PixelImage img = Shot();
+    float plain = Brightness(At(img, cam->WorldToScreenPoint({-1.5f, 0, -0.5f})));
+    float maskedLit = Brightness(At(img, cam->WorldToScreenPoint({1.5f, 0, -0.5f})));
+    EXPECT_NEAR(plain, 0.8f, 0.05f);      // four lights of 0.2
+    EXPECT_NEAR(maskedLit, 0.6f, 0.05f);  // the first one skips layer 9
 }
 
 TEST_F(GlRenderTest, InterfaceDrawsTextAndFilledImagesInSortingOrder) {
