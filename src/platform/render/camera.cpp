@@ -393,6 +393,16 @@ void Camera::Render() {
         (i < split ? data.opaque : data.transparent).push_back({i, j - i});
         i = j;
     }
+    // Opaque batches nearest first (by their nearest item, which leads each batch): a software
+    // rasteriser then rejects most hidden fragments by depth before shading them. The city's
+    // ground, one wide object whose centre lies far off, comes after the roads and buildings
+    // standing on it.
+    std::stable_sort(data.opaque.begin(), data.opaque.end(), [&data](const DrawBatch& a, const DrawBatch& b) {
+        const DrawItem& x = data.items[static_cast<size_t>(a.first)];
+        const DrawItem& y = data.items[static_cast<size_t>(b.first)];
+        if (x.material->renderQueue() != y.material->renderQueue()) return x.material->renderQueue() < y.material->renderQueue();
+        return x.distance < y.distance;
+    });
 
     for (size_t i = 0; i < directional.size(); ++i)
         if (directional[i]->shadows != Light::Shadows::None) {

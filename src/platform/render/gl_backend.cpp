@@ -229,6 +229,8 @@ void GlBackend::Impl::SetCameraUniforms(gl::Program& p, const CameraRenderData& 
         glUniform2f(p.Loc("uShadowTexel"), 1.0f / static_cast<float>(shadowSize), metres / static_cast<float>(shadowSize));
         glUniform1f(p.Loc("uShadowStrength"), sh.strength);
         glUniform1f(p.Loc("uShadowDistance"), sh.distance);
+        Vector3 d = data.lights[static_cast<size_t>(sh.light)].direction.normalized();
+        glUniform3f(p.Loc("uShadowDirection"), d.x, d.y, d.z);
     }
 }
 
@@ -433,6 +435,12 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     m.shadowsThisCamera = data.shadow.enabled && m.DrawShadowMap(data.shadow, stats);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, m.shadowsThisCamera ? m.shadowTexture : m.noShadowTexture);
+    if (m.shadowsThisCamera) {
+        // Hard shadows compare one texel per lookup; soft ones blend four comparisons per tap.
+        GLint filter = data.shadow.soft ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
     glActiveTexture(GL_TEXTURE0);
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);

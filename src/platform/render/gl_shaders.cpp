@@ -65,6 +65,7 @@ uniform mat4 uShadowMatrix;   // world to the map: x, y and depth in 0…1
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;    // the map's texel, and its size in metres
 uniform float uShadowDistance;
+uniform vec3 uShadowDirection;  // the way the shadow light travels
 #endif
 #ifdef SELF_ILLUM
 uniform sampler2D uIllumTex;
@@ -83,7 +84,7 @@ float Shadow(vec3 n) {
     if (dist >= uShadowDistance) return 1.0;
     // Looked up a little off the surface, more where the light grazes it: a surface never
     // shadows itself (no acne) and contact shadows stay attached.
-    float facing = clamp(dot(n, -uDirDirection[uShadowLight]), 0.0, 1.0);
+    float facing = clamp(dot(n, -uShadowDirection), 0.0, 1.0);
     vec3 p = vWorldPos + n * uShadowTexel.y * (1.5 - facing);
     vec3 c = (uShadowMatrix * vec4(p, 1.0)).xyz;
     if (c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;

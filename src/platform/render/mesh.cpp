@@ -1,4 +1,6 @@
 #include <array>
+#include <map>
+#include <tuple>
 #include "platform/render/mesh.h"
 
 #include <charconv>
@@ -199,7 +201,7 @@ std::unique_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
             return b.Finish("Quad");
         case PrimitiveType::Cylinder:
         case PrimitiveType::Capsule:
-            Cylinder(b, 0.5f, 1.0f, 24);
+            Cylinder(b, 0.5f, 1.0f, 16);
             return b.Finish(type == PrimitiveType::Cylinder ? "Cylinder" : "Capsule");
         case PrimitiveType::Sphere: {
             const int rings = 16, segments = 24;
@@ -228,11 +230,19 @@ std::unique_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
             const int faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
                                       {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
                                       {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+            // Corners are shared (42 vertices in all): a software renderer transforms every
+            // vertex of every instance on one thread, so fewer vertices is what makes it cheap.
+            // The texture coordinates are a plain projection of the direction, seamless but
+            // stretched; what wears this mesh is plainly coloured.
+            std::map<std::tuple<int, int, int>, uint32_t> shared;
             auto corner = [&](Vector3 d) {
                 d = d.normalized();
-                // Wraps once round the equator like the sphere's, so textures land the same way.
-                float u = 0.5f + std::atan2(d.z, d.x) / (2 * Mathf::PI), v = 0.5f + std::asin(Mathf::Clamp(d.y, -1.0f, 1.0f)) / Mathf::PI;
-                return b.Vertex(d * 0.5f, d, {u, v});
+                auto key = std::make_tuple(Mathf::RoundToInt(d.x * 1e4f), Mathf::RoundToInt(d.y * 1e4f), Mathf::RoundToInt(d.z * 1e4f));
+                auto it = shared.find(key);
+                if (it != shared.end()) return it->second;
+                uint32_t index = b.Vertex(d * 0.5f, d, {0.5f + d.x * 0.5f, 0.5f + d.y * 0.5f});
+                shared.emplace(key, index);
+                return index;
             };
             for (const auto& f : faces) {
                 Vector3 a = p[f[0]], c = p[f[1]], e = p[f[2]];

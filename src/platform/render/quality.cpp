@@ -17,19 +17,35 @@ const std::vector<QualitySettings::Level>& Table() {
 }
 
 // Medium by default: with Mesa's software renderer, High's multisampling costs several times
-// the frame (see bench/render_bench.cpp).
+// the frame (see bench/render_bench.cpp). The state starts as that row of the table.
 struct QualityState {
-    int level = 1;
-    int pixelLights = 2;
+    int level = 0;
+    int pixelLights = 0;
     QualitySettings::ShadowQuality shadows = QualitySettings::ShadowQuality::Disable;
     float resolutionScale = 1;
     float shadowDistance = 0;
-    int shadowResolution = 1024;
+    int shadowResolution = 0;
     int antiAliasing = 0;
     int activeAntiAliasing = 0;
 };
+constexpr int kDefaultLevel = 1;
+void Apply(QualityState& q, int index, bool applyExpensiveChanges) {
+    const QualitySettings::Level& l = Table()[static_cast<size_t>(index)];
+    q.level = index;
+    q.pixelLights = l.pixelLightCount;
+    q.shadows = l.shadows;
+    q.resolutionScale = l.resolutionScale;
+    q.shadowDistance = l.shadowDistance;
+    q.shadowResolution = l.shadowResolution;
+    q.antiAliasing = l.antiAliasing;
+    if (applyExpensiveChanges) q.activeAntiAliasing = l.antiAliasing;
+}
 QualityState& Q() {
-    static QualityState q;
+    static QualityState q = [] {
+        QualityState s;
+        Apply(s, kDefaultLevel, true);
+        return s;
+    }();
     return q;
 }
 
@@ -51,17 +67,7 @@ const std::vector<QualitySettings::Level>& QualitySettings::levels() { return Ta
 int QualitySettings::GetQualityLevel() { return Q().level; }
 
 void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges) {
-    index = Mathf::Clamp(index, 0, static_cast<int>(Table().size()) - 1);
-    const Level& l = Table()[static_cast<size_t>(index)];
-    QualityState& q = Q();
-    q.level = index;
-    q.pixelLights = l.pixelLightCount;
-    q.shadows = l.shadows;
-    q.resolutionScale = l.resolutionScale;
-    q.shadowDistance = l.shadowDistance;
-    q.shadowResolution = l.shadowResolution;
-    q.antiAliasing = l.antiAliasing;
-    if (applyExpensiveChanges) q.activeAntiAliasing = l.antiAliasing;
+    Apply(Q(), Mathf::Clamp(index, 0, static_cast<int>(Table().size()) - 1), applyExpensiveChanges);
 }
 
 int QualitySettings::pixelLightCount() { return Q().pixelLights; }
@@ -80,7 +86,7 @@ void QualitySettings::SetAntiAliasing(int samples) {
     // Setting it directly is an explicit request, so it applies at once.
     Q().antiAliasing = Q().activeAntiAliasing = ValidSamples(samples);
 }
-void QualitySettings::ResetToDefaults() { SetQualityLevel(1, true); }
+void QualitySettings::ResetToDefaults() { SetQualityLevel(kDefaultLevel, true); }
 
 // ---- Screen -----------------------------------------------------------------------------------
 

@@ -34,7 +34,7 @@ TEST(MeshPrimitives, HaveUnitSizesOutwardWindingAndMatchingAttributes) {
     };
     const Case cases[] = {{PrimitiveType::Cube, {1, 1, 1}},     {PrimitiveType::Plane, {10, 0, 10}},
                           {PrimitiveType::Quad, {1, 1, 0}},     {PrimitiveType::Cylinder, {1, 2, 1}},
-                          {PrimitiveType::Sphere, {1, 1, 1}}};
+                          {PrimitiveType::Sphere, {1, 1, 1}},   {PrimitiveType::Icosphere, {1, 1, 1}}};
     for (const Case& c : cases) {
         auto m = Mesh::CreatePrimitive(c.type);
         SCOPED_TRACE(m->name);
