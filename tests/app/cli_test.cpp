@@ -26,6 +26,11 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(*r.options.levels, 3);
     EXPECT_EQ(*r.options.report, "-");
     EXPECT_EQ(ParseCommandLine({}).options.scene, "Giris");
+    auto timing = ParseCommandLine({"--frame-stats", "--frames", "600", "--quality", "2"});
+    ASSERT_EQ(timing.error, "");
+    EXPECT_TRUE(timing.options.frameStats);
+    EXPECT_EQ(*timing.options.frames, 600);
+    EXPECT_EQ(*timing.options.quality, 2);
 }
 
 TEST(CommandLine, BadLinesSayWhatWasWrong) {
@@ -45,6 +50,11 @@ TEST(CommandLine, BadLinesSayWhatWasWrong) {
         {{"--levels", "3"}, "--levels is used with --autoplay"},
         {{"--screenshot", "a.png"}, "--screenshot needs --frames N"},
         {{"--seed", "1.5"}, "whole number"},
+        {{"--frame-stats"}, "--frame-stats needs --frames N"},
+        {{"--frames", "5"}, "--frames is used with --screenshot FILE or --frame-stats"},
+        {{"--frame-stats", "--frames", "5", "--headless"}, "cannot run --headless"},
+        {{"--quality", "3"}, "--quality needs 0 (Low), 1 (Medium) or 2 (High), got '3'"},
+        {{"--quality"}, "--quality needs 0 (Low)"},
     };
     for (const Case& c : cases) {
         auto r = ParseCommandLine(c.args);
@@ -114,6 +124,19 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
     EXPECT_EQ(std::string(header + 1, 3), "PNG");
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
     EXPECT_EQ(RunBinary("--headless --screenshot x.png --frames 3"), 2);
+
+    // Frame statistics: the timed frames are the ones after the warm-up.
+    const std::string stats = (dir / "stats.txt").string();
+    status = std::system((env + CITYBUS_BINARY_DIR + "/src/app/citybus --scene render_check --frame-stats --frames 20 --data-dir " +
+                          dir.string() + " >" + stats + " 2>/dev/null")
+                             .c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream statsIn(stats);
+    std::string printed((std::istreambuf_iterator<char>(statsIn)), std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("scene render_check"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("frames 9 median "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" ms p95 "), std::string::npos) << printed;
     std::filesystem::remove_all(dir);
 }
 
