@@ -436,10 +436,13 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, m.shadowsThisCamera ? m.shadowTexture : m.noShadowTexture);
     if (m.shadowsThisCamera) {
-        // Hard shadows compare one texel per lookup; soft ones blend four comparisons per tap.
+        // Hard shadows read one texel's depth and compare it in the shader (the software
+        // rasteriser's plain fetch is far cheaper than its comparing sampler); soft ones let the
+        // sampler blend four comparisons per tap.
         GLint filter = data.shadow.soft ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, data.shadow.soft ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
     }
     glActiveTexture(GL_TEXTURE0);
 

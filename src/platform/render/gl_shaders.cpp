@@ -62,7 +62,11 @@ uniform int uShadowLight;   // -1: none
 #ifdef SHADOWS
 uniform float uShadowStrength;
 uniform mat4 uShadowMatrix;   // world to the map: x, y and depth in 0…1
+#if SHADOWS == 1
+uniform sampler2D uShadowMap;  // depth read as a value and compared here: one plain fetch
+#else
 uniform sampler2DShadow uShadowMap;
+#endif
 uniform vec2 uShadowTexel;    // the map's texel, and its size in metres
 uniform float uShadowDistance;
 uniform vec3 uShadowDirection;  // the way the shadow light travels
@@ -89,7 +93,7 @@ float Shadow(vec3 n) {
     vec3 c = (uShadowMatrix * vec4(p, 1.0)).xyz;
     if (c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
 #if SHADOWS == 1
-    float lit = texture(uShadowMap, c);
+    float lit = step(c.z, texture(uShadowMap, c.xy).r);
 #else
     vec2 d = vec2(0.75 * uShadowTexel.x);
     float lit = (texture(uShadowMap, vec3(c.xy + vec2(-d.x, -d.y), c.z)) + texture(uShadowMap, vec3(c.xy + vec2(d.x, -d.y), c.z)) +
