@@ -17,6 +17,8 @@ struct RecordedCamera {
     std::vector<std::string> drawn;  // object names, in drawing order
     std::vector<int> batchSizes;
     std::vector<LightData> lights;
+    bool shadows = false;
+    std::vector<std::string> casters;  // object names
     bool invertCulling = false;
     bool bloom = false, shafts = false;
 };
@@ -38,6 +40,10 @@ public:
                 }
             }
         r.lights = data.lights;
+        r.shadows = data.shadow.enabled;
+        for (const DrawItem& item : data.shadow.items)
+            for (Renderer* rend : Renderer::Enabled())
+                if (&rend->worldMatrix(Renderer::RenderStamp()) == item.world) r.casters.push_back(rend->name());
         r.invertCulling = data.invertCulling;
         r.bloom = data.bloom != nullptr;
         r.shafts = data.sunShafts != nullptr;
@@ -176,6 +182,39 @@ TEST_F(PipelineTest, AComponentAddedLaterGetsOnWillRenderObjectAndCallbacksStopW
     engine().DestroyImmediate(probe);
     Frame();
     EXPECT_EQ(calls_.size(), 1u);
+}
+
+TEST_F(PipelineTest, ShadowCastersAreTheOpaqueCastingRenderersInTheLightsBoxOnItsLayers) {
+    QualitySettings::SetQualityLevel(2, false);
+    MakeCamera("cam", {0, 5, -20});
+    MakeBox("ground", {0, -1, 0}, red_)->transform().SetLocalScale({50, 1, 50});
+    MakeBox("caster", {0, 1, 0}, red_);
+    MakeBox("no caster", {2, 1, 0}, red_)->castShadows = false;
+    MakeBox("glass", {-2, 1, 0}, MakeMaterial("glass", {1, 1, 1, 0.5f}, "Transparent/Diffuse"));
+    MakeBox("unlit layer", {4, 1, 0}, red_)->gameObject().SetLayer(6);
+    MakeBox("far away", {0, 1, 2000}, red_);
+    // Out of the view, towards the sun from it: the light's box reaches that way to catch
+    // whatever could cast into the view.
+    MakeBox("behind the camera", {0, 1, -40}, red_);
+    GameObject* sun = engine().CreateGameObject("sun");
+    sun->transform().SetEulerAngles({50, 0, 0});  // down and forward, so things behind cast ahead
+    auto* light = sun->AddComponent<Light>();
+    light->type = Light::Type::Directional;
+    light->shadows = Light::Shadows::Soft;
+    light->cullingMask = ~(1 << 6);
+
+    Frame();
+    ASSERT_EQ(backend_->cameras.size(), 1u);
+    EXPECT_TRUE(backend_->cameras[0].shadows);
+    auto casters = backend_->cameras[0].casters;
+    std::sort(casters.begin(), casters.end());
+    EXPECT_EQ(casters, (std::vector<std::string>{"behind the camera", "caster", "ground"}));
+
+    backend_->cameras.clear();
+    light->shadows = Light::Shadows::None;
+    Frame();
+    EXPECT_FALSE(backend_->cameras[0].shadows);
+    EXPECT_TRUE(backend_->cameras[0].casters.empty());
 }
 
 TEST_F(PipelineTest, RepeatedMeshAndMaterialDrawAsOneBatchUntilARendererTakesItsOwnCopy) {
