@@ -54,15 +54,31 @@ struct Frustum {
         }
         return inside ? CullIndex::Overlap::Inside : CullIndex::Overlap::Partly;
     }
-    bool Touches(const Bounds& b) const {
-        for (const Vector4& p : planes) {
-            float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
-            float r = Mathf::Abs(p.x) * b.extents.x + Mathf::Abs(p.y) * b.extents.y + Mathf::Abs(p.z) * b.extents.z;
-            if (d + r < 0) return false;
-        }
-        return true;
-    }
+    bool Touches(const Bounds& b) const { return Classify(b) != CullIndex::Overlap::Outside; }
 };
+
+
+// One item per drawable sub-mesh of `r` (sub-mesh i with material i, the last one repeating),
+// filled in by `make(sub, material)`; `keep(material)` may leave materials out.
+template <class Keep, class Make>
+void AddItems(Renderer& r, Mesh& mesh, std::vector<DrawItem>& out, Keep&& keep, Make&& make) {
+    const int slots = static_cast<int>(r.sharedMaterials.size());
+    for (int sub = 0; sub < mesh.subMeshCount(); ++sub) {
+        Material* m = r.sharedMaterials[static_cast<size_t>(Mathf::Min(sub, slots - 1))].get();
+        if (m && keep(*m) && !mesh.GetTriangles(sub).empty()) out.push_back(make(sub, m));
+    }
+}
+
+// Cuts items [begin, end) into batches of neighbours that `same(first, other)` accepts.
+template <class Same>
+void AppendBatches(const std::vector<DrawItem>& items, int begin, int end, std::vector<DrawBatch>& out, Same&& same) {
+    for (int i = begin; i < end;) {
+        int j = i + 1;
+        while (j < end && same(items[static_cast<size_t>(i)], items[static_cast<size_t>(j)])) ++j;
+        out.push_back({i, j - i});
+        i = j;
+    }
+}
 
 void CallWillRender(Component& c) {
     if (Engine* e = Engine::TryGet()) {
@@ -358,12 +374,9 @@ void Camera::Render() {
         float distance = (box.center - data.position).magnitude();
         bool receives = r->receiveShadows && distance - box.extents.magnitude() < shadowReach;
         std::uint32_t lightMask = lightMaskFor(r->gameObject().layer());
-        int slots = static_cast<int>(r->sharedMaterials.size());
-        for (int sub = 0; sub < mesh->subMeshCount(); ++sub) {
-            Material* m = r->sharedMaterials[static_cast<size_t>(Mathf::Min(sub, slots - 1))].get();
-            if (!m || mesh->GetTriangles(sub).empty()) continue;
-            data.items.push_back({mesh, sub, m, world, distance, lightMask, receives});
-        }
+        AddItems(
+            *r, *mesh, data.items, [](const Material&) { return true; },
+            [&](int sub, Material* m) { return DrawItem{mesh, sub, m, world, distance, lightMask, receives}; });
     }
     auto opaqueEnd = std::stable_partition(data.items.begin(), data.items.end(),
                                            [](const DrawItem& d) { return !d.material->transparent(); });
@@ -380,19 +393,12 @@ void Camera::Render() {
         return a.distance > b.distance;
     });
     int split = static_cast<int>(opaqueEnd - data.items.begin());
-    for (int i = 0; i < static_cast<int>(data.items.size());) {
-        int j = i + 1;
-        const DrawItem& first = data.items[static_cast<size_t>(i)];
-        while (j < static_cast<int>(data.items.size()) && (i < split) == (j < split)) {
-            const DrawItem& d = data.items[static_cast<size_t>(j)];
-            if (d.mesh != first.mesh || d.subMesh != first.subMesh || d.material != first.material ||
-                d.lightMask != first.lightMask || d.receiveShadows != first.receiveShadows)
-                break;
-            ++j;
-        }
-        (i < split ? data.opaque : data.transparent).push_back({i, j - i});
-        i = j;
-    }
+    auto sameBatch = [](const DrawItem& a, const DrawItem& b) {
+        return a.mesh == b.mesh && a.subMesh == b.subMesh && a.material == b.material && a.lightMask == b.lightMask &&
+               a.receiveShadows == b.receiveShadows;
+    };
+    AppendBatches(data.items, 0, split, data.opaque, sameBatch);
+    AppendBatches(data.items, split, static_cast<int>(data.items.size()), data.transparent, sameBatch);
     // Opaque batches nearest first (by their nearest item, which leads each batch): a software
     // rasteriser then rejects most hidden fragments by depth before shading them. The city's
     // ground, one wide object whose centre lies far off, comes after the roads and buildings
@@ -521,25 +527,15 @@ void Camera::PrepareShadows(CameraRenderData& data, int lightIndex, const Light&
             Mesh* mesh = r->mesh();
             if (!mesh || r->sharedMaterials.empty()) return;
             const Matrix4x4* world = &r->worldMatrix(stamp);
-            int slots = static_cast<int>(r->sharedMaterials.size());
-            for (int sub = 0; sub < mesh->subMeshCount(); ++sub) {
-                Material* mat = r->sharedMaterials[static_cast<size_t>(Mathf::Min(sub, slots - 1))].get();
-                if (!mat || mat->transparent() || mesh->GetTriangles(sub).empty()) continue;
-                shadow.items.push_back({mesh, sub, mat, world, 0, ~0u, false});
-            }
+            AddItems(
+                *r, *mesh, shadow.items, [](const Material& mat) { return !mat.transparent(); },
+                [&](int sub, Material* mat) { return DrawItem{mesh, sub, mat, world, 0, ~0u, false}; });
         });
     std::stable_sort(shadow.items.begin(), shadow.items.end(), [](const DrawItem& a, const DrawItem& b) {
         return std::tie(a.mesh, a.subMesh) < std::tie(b.mesh, b.subMesh);
     });
-    for (int i = 0; i < static_cast<int>(shadow.items.size());) {
-        int j = i + 1;
-        const DrawItem& first = shadow.items[static_cast<size_t>(i)];
-        while (j < static_cast<int>(shadow.items.size()) && shadow.items[static_cast<size_t>(j)].mesh == first.mesh &&
-               shadow.items[static_cast<size_t>(j)].subMesh == first.subMesh)
-            ++j;
-        shadow.batches.push_back({i, j - i});
-        i = j;
-    }
+    AppendBatches(shadow.items, 0, static_cast<int>(shadow.items.size()), shadow.batches,
+                  [](const DrawItem& a, const DrawItem& b) { return a.mesh == b.mesh && a.subMesh == b.subMesh; });
 }
 
 }  // namespace engine

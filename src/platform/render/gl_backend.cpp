@@ -21,6 +21,46 @@ int KindIndex(Shader::Kind k) {
     }
 }
 
+// Gives `texture` a square depth image (texels: null, or size² depths) compared on lookup, with
+// edges clamped. Linear filtering of a compared depth texture blends four comparisons: soft
+// edges for the price of one lookup.
+void DefineDepthTexture(GLuint texture, int size, const float* texels) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+}
+
+// The items' world matrices into `vbo`, 16 floats each, through `scratch`.
+void UploadInstances(GLuint vbo, const std::vector<DrawItem>& items, std::vector<float>& scratch) {
+    scratch.resize(items.size() * 16);
+    for (size_t i = 0; i < items.size(); ++i) std::memcpy(&scratch[i * 16], items[i].world->data(), 16 * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    // Orphaning the old store lets the driver keep drawing from it while this one fills.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data());
+}
+
+// One instanced draw of `batch`, whose matrices stand in `vbo` from the batch's first item on.
+void DrawInstances(const gl::MeshGpu& mesh, int subMesh, GLuint vbo, const engine::DrawBatch& batch, RenderStats& stats) {
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const size_t base = static_cast<size_t>(batch.first) * 16 * sizeof(float);
+    for (int col = 0; col < 4; ++col)
+        glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                              reinterpret_cast<void*>(base + static_cast<size_t>(col) * 4 * sizeof(float)));
+    const gl::MeshGpu::Range& r = mesh.subMeshes[static_cast<size_t>(subMesh)];
+    glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<size_t>(r.first) * sizeof(uint32_t)), batch.count);
+    stats.drawCalls += 1;
+    stats.instances += batch.count;
+    stats.triangles += static_cast<long long>(r.count / 3) * batch.count;
+}
+
 }  // namespace
 
 // ---- set-up -----------------------------------------------------------------------------------
@@ -86,21 +126,9 @@ GlBackend::Impl::Impl() {
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
     glGenBuffers(1, &shadowInstanceVbo);
-    auto depthTexture = [](GLuint& tex, int size, const float* texel) {
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texel);
-        // Linear filtering of a compared depth texture blends four comparisons: soft edges for
-        // the price of one lookup.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    };
     const float farDepth = 1.0f;
-    depthTexture(noShadowTexture, 1, &farDepth);
+    glGenTextures(1, &noShadowTexture);
+    DefineDepthTexture(noShadowTexture, 1, &farDepth);
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -239,14 +267,7 @@ bool GlBackend::Impl::DrawShadowMap(const ShadowData& shadow, RenderStats& stats
     if (shadowSize != shadow.resolution) {
         shadowSize = shadow.resolution;
         if (!shadowTexture) glGenTextures(1, &shadowTexture);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        DefineDepthTexture(shadowTexture, shadowSize, nullptr);
         if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
@@ -259,12 +280,7 @@ bool GlBackend::Impl::DrawShadowMap(const ShadowData& shadow, RenderStats& stats
             return false;
         }
     }
-    shadowInstanceData.resize(shadow.items.size() * 16);
-    for (size_t i = 0; i < shadow.items.size(); ++i)
-        std::memcpy(&shadowInstanceData[i * 16], shadow.items[i].world->data(), 16 * sizeof(float));
-    glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowInstanceData.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(shadowInstanceData.size() * sizeof(float)), shadowInstanceData.data());
+    UploadInstances(shadowInstanceVbo, shadow.items, instanceData);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, shadowSize, shadowSize);
@@ -287,19 +303,7 @@ bool GlBackend::Impl::DrawShadowMap(const ShadowData& shadow, RenderStats& stats
     for (const engine::DrawBatch& batch : shadow.batches) {
         const DrawItem& item = shadow.items[static_cast<size_t>(batch.first)];
         gl::MeshGpu& mesh = MeshFor(*item.mesh);
-        if (item.subMesh >= static_cast<int>(mesh.subMeshes.size())) continue;
-        glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
-        const size_t base = static_cast<size_t>(batch.first) * 16 * sizeof(float);
-        for (int col = 0; col < 4; ++col)
-            glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>(base + static_cast<size_t>(col) * 4 * sizeof(float)));
-        const gl::MeshGpu::Range& r = mesh.subMeshes[static_cast<size_t>(item.subMesh)];
-        glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<size_t>(r.first) * sizeof(uint32_t)), batch.count);
-        stats.drawCalls += 1;
-        stats.instances += batch.count;
-        stats.triangles += static_cast<long long>(r.count / 3) * batch.count;
+        if (item.subMesh < static_cast<int>(mesh.subMeshes.size())) DrawInstances(mesh, item.subMesh, shadowInstanceVbo, batch, stats);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
@@ -335,19 +339,7 @@ void GlBackend::Impl::DrawBatch(const CameraRenderData& data, const engine::Draw
         glUniform1f(p.Loc("uEmission"), mat.GetFloat("_Emission"));
     }
     glActiveTexture(GL_TEXTURE0);
-
-    glBindVertexArray(mesh.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const size_t base = static_cast<size_t>(batch.first) * 16 * sizeof(float);
-    for (int col = 0; col < 4; ++col)
-        glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                              reinterpret_cast<void*>(base + static_cast<size_t>(col) * 4 * sizeof(float)));
-    const gl::MeshGpu::Range& r = mesh.subMeshes[static_cast<size_t>(item.subMesh)];
-    glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(static_cast<size_t>(r.first) * sizeof(uint32_t)), batch.count);
-    stats.drawCalls += 1;
-    stats.instances += batch.count;
-    stats.triangles += static_cast<long long>(r.count / 3) * batch.count;
+    DrawInstances(mesh, item.subMesh, instanceVbo, batch, stats);
 }
 
 void GlBackend::Impl::DrawSky(const CameraRenderData& data, const Rect& viewport, int targetW, int targetH) {
@@ -469,14 +461,7 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     }
     if (clear) glClear(clear);
 
-    if (!data.items.empty()) {
-        m.instanceData.resize(data.items.size() * 16);
-        for (size_t i = 0; i < data.items.size(); ++i) std::memcpy(&m.instanceData[i * 16], data.items[i].world->data(), 16 * sizeof(float));
-        glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-        // Orphaning the old store lets the driver keep drawing from it while this one fills.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instanceData.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.instanceData.size() * sizeof(float)), m.instanceData.data());
-    }
+    if (!data.items.empty()) UploadInstances(m.instanceVbo, data.items, m.instanceData);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);

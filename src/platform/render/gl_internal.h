@@ -93,9 +93,8 @@ struct GlBackend::Impl {
     GLuint shadowFbo = 0, shadowTexture = 0, noShadowTexture = 0, shadowInstanceVbo = 0;
     int shadowSize = 0;
     bool shadowsThisCamera = false;
-    std::vector<float> shadowInstanceData;
     GLuint whiteTexture = 0;
-    std::vector<float> instanceData;
+    std::vector<float> instanceData;  // scratch for the matrices of one upload
 
     std::unordered_map<int, gl::MeshGpu> meshes;
     std::unordered_map<int, gl::TextureGpu> textures;
