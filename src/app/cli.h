@@ -20,6 +20,7 @@ struct Options {
     std::optional<int> frames;
     bool frameStats = false;
     std::optional<int> quality;
+    std::optional<float> renderScale;
     std::optional<unsigned> seed;
     bool version = false;
     bool help = false;

@@ -119,14 +119,15 @@ int main(int argc, char** argv) {
         }
 
         if (opt.quality) engine::QualitySettings::SetQualityLevel(*opt.quality, true);
+        if (opt.renderScale) engine::QualitySettings::SetRenderScale(*opt.renderScale);
         const auto wallStart = std::chrono::steady_clock::now();
         if (window && opt.frameStats) {
             const char* threads = std::getenv("LP_NUM_THREADS");
-            std::printf("citybus frame stats: scene %s, %s (%s), %dx%d, quality %s, %u cores, LP_NUM_THREADS %s\n",
+            std::printf("citybus frame stats: scene %s, %s (%s), %dx%d, quality %s, render scale %g, %u cores, LP_NUM_THREADS %s\n",
                         opt.scene.c_str(), window->backend().description().c_str(), window->videoDriver(),
                         engine::Screen::width(), engine::Screen::height(),
                         engine::QualitySettings::names()[static_cast<size_t>(engine::QualitySettings::GetQualityLevel())].c_str(),
-                        std::thread::hardware_concurrency(), threads ? threads : "unset");
+                        static_cast<double>(engine::QualitySettings::renderScale()), std::thread::hardware_concurrency(), threads ? threads : "unset");
             std::fflush(stdout);
         }
         if (window) {

@@ -26,11 +26,12 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(*r.options.levels, 3);
     EXPECT_EQ(*r.options.report, "-");
     EXPECT_EQ(ParseCommandLine({}).options.scene, "Giris");
-    auto timing = ParseCommandLine({"--frame-stats", "--frames", "600", "--quality", "2"});
+    auto timing = ParseCommandLine({"--frame-stats", "--frames", "600", "--quality", "2", "--render-scale", "0.75"});
     ASSERT_EQ(timing.error, "");
     EXPECT_TRUE(timing.options.frameStats);
     EXPECT_EQ(*timing.options.frames, 600);
     EXPECT_EQ(*timing.options.quality, 2);
+    EXPECT_FLOAT_EQ(*timing.options.renderScale, 0.75f);
 }
 
 TEST(CommandLine, BadLinesSayWhatWasWrong) {
@@ -55,6 +56,8 @@ TEST(CommandLine, BadLinesSayWhatWasWrong) {
         {{"--frame-stats", "--frames", "5", "--headless"}, "cannot run --headless"},
         {{"--quality", "3"}, "--quality needs 0 (Low), 1 (Medium) or 2 (High), got '3'"},
         {{"--quality"}, "--quality needs 0 (Low)"},
+        {{"--render-scale", "0.4"}, "--render-scale needs a number from 0.5 to 1, got '0.4'"},
+        {{"--render-scale", "nan"}, "from 0.5 to 1"},
     };
     for (const Case& c : cases) {
         auto r = ParseCommandLine(c.args);

@@ -199,7 +199,7 @@ void GlBackend::BeginFrame(int screenWidth, int screenHeight) {
         SunShafts* s = c->GetComponent<SunShafts>();
         effects |= (b && b->isActiveAndEnabled()) || (s && s->isActiveAndEnabled());
     }
-    m.useScene = effects || QualitySettings::resolutionScale() != 1.0f ||
+    m.useScene = effects || QualitySettings::effectiveResolutionScale() != 1.0f ||
                  Mathf::Min(QualitySettings::activeAntiAliasing(), m.maxSamples) > 0;
     if (m.useScene) m.EnsureScene();
     // What no camera covers stays black, as does a frame without cameras.

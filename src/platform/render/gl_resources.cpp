@@ -257,8 +257,8 @@ void GlBackend::Impl::CollectGarbage() {
 }
 
 void GlBackend::Impl::EnsureScene() {
-    int w = Mathf::Max(1, Mathf::RoundToInt(screenW * QualitySettings::resolutionScale()));
-    int h = Mathf::Max(1, Mathf::RoundToInt(screenH * QualitySettings::resolutionScale()));
+    int w = Mathf::Max(1, Mathf::RoundToInt(screenW * QualitySettings::effectiveResolutionScale()));
+    int h = Mathf::Max(1, Mathf::RoundToInt(screenH * QualitySettings::effectiveResolutionScale()));
     int samples = Mathf::Min(QualitySettings::activeAntiAliasing(), maxSamples);
     if (scene.single.fbo && scene.width == w && scene.height == h && scene.samples == samples) return;
     glDeleteFramebuffers(1, &scene.fbo);

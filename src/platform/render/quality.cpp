@@ -27,6 +27,7 @@ struct QualityState {
     int shadowResolution = 0;
     int antiAliasing = 0;
     int activeAntiAliasing = 0;
+    float renderScale = 1;  // the player's; quality levels leave it alone
 };
 constexpr int kDefaultLevel = 1;
 void Apply(QualityState& q, int index, bool applyExpensiveChanges) {
@@ -86,7 +87,15 @@ void QualitySettings::SetAntiAliasing(int samples) {
     // Setting it directly is an explicit request, so it applies at once.
     Q().antiAliasing = Q().activeAntiAliasing = ValidSamples(samples);
 }
-void QualitySettings::ResetToDefaults() { SetQualityLevel(kDefaultLevel, true); }
+float QualitySettings::renderScale() { return Q().renderScale; }
+void QualitySettings::SetRenderScale(float scale) {
+    // NaN would survive a clamp and reach the frame buffer's size.
+    Q().renderScale = scale == scale ? Mathf::Clamp(scale, 0.5f, 1.0f) : 1.0f;
+}
+void QualitySettings::ResetToDefaults() {
+    SetQualityLevel(kDefaultLevel, true);
+    Q().renderScale = 1;
+}
 
 // ---- Screen -----------------------------------------------------------------------------------
 

@@ -54,12 +54,20 @@ public:
     static void SetShadowResolution(int pixels);
     static float resolutionScale();
     static void SetResolutionScale(float scale);
+    // The player's render scale, 0.5…1 (clamped into it), default 1: the fraction of the
+    // window's width and height the scene is drawn at before it is stretched over the window
+    // (the interface stays sharp). It is a setting of its own, so it survives quality changes,
+    // and it multiplies the level's resolutionScale.
+    static float renderScale();
+    static void SetRenderScale(float scale);
+    // What the scene is drawn at: resolutionScale × renderScale.
+    static float effectiveResolutionScale() { return resolutionScale() * renderScale(); }
     // The level's anti-aliasing, and what the frame buffers are built with.
     static int antiAliasing();
     static int activeAntiAliasing();
     static void SetAntiAliasing(int samples);
 
-    // Back to level 1 with everything applied (tests, start-up).
+    // Back to level 1 with everything applied and a render scale of 1 (tests, start-up).
     static void ResetToDefaults();
 };
 

@@ -206,6 +206,16 @@ TEST_F(GlRenderTest, QualityLevelsKeepThePictureInPlace) {
         EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({-2, 1, 0})), Color::red()));
         EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({2, -1, 0})), Color::black()));
     }
+    // A render scale draws the scene smaller and stretches it over the whole window.
+    QualitySettings::SetQualityLevel(1, true);
+    for (float scale : {0.5f, 0.75f}) {
+        QualitySettings::SetRenderScale(scale);
+        PixelImage img = Shot();
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(img.width, kWidth);
+        EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({-2, 1, 0})), Color::red()));
+        EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({2, -1, 0})), Color::black()));
+    }
 }
 
 TEST_F(GlRenderTest, ADirectionalLightCastsShadowsTheQualityAndTheRenderersAllow) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "render_fixture.h"
 
 using namespace engine;
@@ -139,6 +141,22 @@ TEST_F(MaterialTest, QualityLevelsApplyCheapSettingsAtOnceAndAntiAliasingOnlyWhe
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 2);
     QualitySettings::SetQualityLevel(-3);
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 0);
+}
+
+TEST_F(MaterialTest, RenderScaleIsClampedAndOutlivesQualityChanges) {
+    EXPECT_FLOAT_EQ(QualitySettings::renderScale(), 1.0f);
+    const struct {
+        float set, want;
+    } cases[] = {{0.7f, 0.7f}, {0.2f, 0.5f}, {1.5f, 1.0f}, {std::nanf(""), 1.0f}, {0.5f, 0.5f}};
+    for (auto c : cases) {
+        QualitySettings::SetRenderScale(c.set);
+        EXPECT_FLOAT_EQ(QualitySettings::renderScale(), c.want) << c.set;
+    }
+    QualitySettings::SetQualityLevel(0, true);  // Low draws at 0.75 of its own
+    EXPECT_FLOAT_EQ(QualitySettings::renderScale(), 0.5f);
+    EXPECT_FLOAT_EQ(QualitySettings::effectiveResolutionScale(), 0.375f);
+    QualitySettings::ResetToDefaults();
+    EXPECT_FLOAT_EQ(QualitySettings::renderScale(), 1.0f);
 }
 
 TEST_F(MaterialTest, HeadlessScreenTakesResolutionRequestsAtOnce) {
