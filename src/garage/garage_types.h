@@ -7,7 +7,7 @@ class TypeRegistry;
 
 namespace citybus::garage {
 
-// VehicleSelect under its own name.
+// The garage's components under their own names.
 void RegisterGarageTypes(engine::TypeRegistry& types);
 
 }  // namespace citybus::garage
