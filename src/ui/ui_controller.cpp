@@ -48,16 +48,19 @@ void UIController::OnDestroy() {
 }
 
 void UIController::OnGameStateChanged(std::int32_t state) {
-    // The vehicle of this moment: a vehicle chosen later in the same play is not picked up.
-    const bool started = static_cast<GameState>(state) == GameState::Started;
-    activePlayerVehicle_ = started ? engine::VehicleSceneManager::activePlayerVehicle() : nullptr;
+    // The vehicle of this moment: while it lives, a vehicle chosen later in the same play is not
+    // picked up.
+    const auto s = static_cast<GameState>(state);
+    watching_ = s == GameState::Started || s == GameState::Starting;
+    activePlayerVehicle_ = watching_ ? engine::VehicleSceneManager::activePlayerVehicle() : nullptr;
 }
 
 void UIController::Update() {
+    if (watching_ && !activePlayerVehicle_) activePlayerVehicle_ = engine::VehicleSceneManager::activePlayerVehicle();
     engine::VehicleController* vehicle = activePlayerVehicle_.get();
     if (!vehicle) return;
-    // Only damage moves the bar, to half; a repair leaves it there until the scene resets it.
-    if (engine::Image* damage = damageFilledImage.get(); damage && !vehicle->repaired) damage->SetFillAmount(0.5f);
+    // Two states, as the fuel panel shows them: whole when repaired, half when damaged.
+    if (engine::Image* damage = damageFilledImage.get()) damage->SetFillAmount(vehicle->repaired ? 1.0f : 0.5f);
     const float fuel = vehicle->fuel;
     if (engine::Image* fuelBar = fuelFilledImage.get()) {
         fuelBar->SetFillAmount(fuel / vehicle->fuelCapacity);

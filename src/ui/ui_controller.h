@@ -6,9 +6,12 @@
 // Instance() and a null test.
 //
 // It follows the game state through GameController::OnGameStateChanged, subscribed from creation
-// to destruction (enabling or disabling the component leaves the subscription alone). Entering
-// Started picks the package's active player vehicle; any other state drops it, so the fuel and
-// damage watch runs only between a change to Started and the next change of state.
+// to destruction (enabling or disabling the component leaves the subscription alone). Entering a
+// state in which the player drives (Started, and Starting: the free drive between endless routes
+// and the boarding) picks the package's active player vehicle, and while it holds none (the
+// vehicle is created just after the state is announced) it picks the active one up at its next
+// frame; Failed and Finished drop it. An empty tank strands the bus in any driving state, since
+// no engine start accepts one, so the fuel panel has to open in all of them.
 //
 // Every reference may be missing: a switch or setter whose target is not set does nothing, and a
 // message for a missing box is dropped. Nothing is reported.
@@ -102,6 +105,8 @@ private:
     static inline engine::Ref<UIController> instance_;
 
     engine::Ref<engine::VehicleController> activePlayerVehicle_;
+    // True from a change to a driving state until the next change to any other.
+    bool watching_ = false;
     bool infoBoxCoolDown_ = false;
     engine::Connection stateConnection_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gameplay_fixture.h"
+#include "economy/buy_gas_vehicle.h"
 #include "progress/player_prefs_util.h"
 
 namespace {
@@ -216,6 +217,34 @@ TEST_F(InfiniteModeTest, ABusPartlyInTheStartBayStillBoards) {
     Board();
     EXPECT_TRUE(Vehicle().canControl);
     EXPECT_FALSE(Find("StopS0A")->activeSelf());
+}
+
+// No engine start accepts an empty tank, so a bus that runs dry between routes is stranded unless
+// the fuel panel opens: on the free drive, and as it parks in an offered bay (where the route
+// offer opens too). A fill-up on the panel gets it going again.
+TEST_F(InfiniteModeTest, AnEmptyTankBetweenRoutesOpensTheFuelPanel) {
+    for (const bool inBay : {false, true}) {
+        SCOPED_TRACE(inBay ? "parking in an offered bay" : "on the free drive");
+        Find("BuyGas")->SetActive(false);
+        Find("Pause")->SetActive(false);
+        Find("PlayLevel")->SetActive(false);
+        if (inBay) ParkIn("StopS0A");
+        Vehicle().fuel = 0;
+        Frames(2);
+        EXPECT_EQ(Game().State(), GameState::Starting);
+        EXPECT_TRUE(Active("Pause"));
+        EXPECT_TRUE(Active("BuyGas"));
+        EXPECT_EQ(Active("PlayLevel"), inBay);
+        EXPECT_FALSE(Vehicle().engineRunning);
+
+        Orvane::UI::BuyGasVehicle::Refuel(Vehicle());
+        EXPECT_TRUE(Vehicle().engineStarting() || Vehicle().engineRunning);
+        Find("BuyGas")->SetActive(false);
+        Frame();
+        EXPECT_FALSE(Active("BuyGas")) << "a full tank keeps it closed";
+        Vehicle().transform().SetPosition(Find("DefaultSpawn")->transform().position());
+        Frames(2);
+    }
 }
 
 }  // namespace

@@ -301,7 +301,8 @@ TEST_F(VehicleWatchTest, FuelBarAndMarkerFollowTheTankWhileStarted) {
     EXPECT_TRUE(Active("FuelMarker"));
 }
 
-TEST_F(VehicleWatchTest, DamageBarDropsToHalfAndStaysAfterARepair) {
+// The bar shows the fuel panel's two states, so after a repair both read whole again.
+TEST_F(VehicleWatchTest, DamageBarDropsToHalfAndFillsAgainAfterARepair) {
     Announce(GameState::Started);
     Frame();
     EXPECT_EQ(Bar("DamageBar").fillAmount(), 1);
@@ -310,31 +311,61 @@ TEST_F(VehicleWatchTest, DamageBarDropsToHalfAndStaysAfterARepair) {
     EXPECT_EQ(Bar("DamageBar").fillAmount(), 0.5f);
     vehicle->repaired = true;
     Frame();
-    EXPECT_EQ(Bar("DamageBar").fillAmount(), 0.5f);
+    EXPECT_EQ(Bar("DamageBar").fillAmount(), 1);
     EXPECT_FALSE(Active("DamageMarker"));
 }
 
-TEST_F(VehicleWatchTest, EmptyTankOpensThePanelOnceAndReopensItWhenClosed) {
+// An empty tank strands the bus in every state in which the player drives: the free drive and
+// boarding (Starting) as well as the route (Started). Once play has ended it opens nothing.
+TEST_F(VehicleWatchTest, EmptyTankOpensThePanelInEveryDrivingStateAndReopensItWhenClosed) {
     GameObject& panel = FindBelowHud("BuyGas")->gameObject();
     auto* counter = panel.AddComponent<EnableCounter>();
-    Announce(GameState::Started);
-    vehicle->fuel = 0;
-    Frames(5);
-    EXPECT_TRUE(Active("Pause"));
-    EXPECT_TRUE(Active("BuyGas"));
-    EXPECT_EQ(counter->enables, 1);  // held open, not switched off and on every frame
+    for (GameState state : {GameState::Starting, GameState::Started}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        panel.SetActive(false);
+        counter->enables = 0;
+        vehicle->fuel = 60;
+        Announce(state);
+        Frames(2);
+        EXPECT_FALSE(Active("BuyGas"));
+        vehicle->fuel = 0;
+        Frames(5);
+        EXPECT_TRUE(Active("Pause"));
+        EXPECT_TRUE(Active("BuyGas"));
+        EXPECT_EQ(counter->enables, 1);  // held open, not switched off and on every frame
 
-    // Closed without refuelling: back on the next frame.
-    panel.SetActive(false);
+        // Closed without refuelling: back on the next frame.
+        panel.SetActive(false);
+        Frame();
+        EXPECT_TRUE(Active("BuyGas"));
+        EXPECT_EQ(counter->enables, 2);
+    }
+
+    for (GameState state : {GameState::Failed, GameState::Finished}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        Announce(state);
+        panel.SetActive(false);
+        Frames(3);
+        EXPECT_FALSE(Active("BuyGas"));
+    }
+}
+
+// The endless mode announces Starting before it creates the vehicle: the watch takes the vehicle
+// that becomes active afterwards.
+TEST_F(VehicleWatchTest, AVehicleCreatedAfterTheAnnouncementIsWatched) {
+    engine::VehicleSceneManager::SetActivePlayerVehicle(nullptr);
+    engine().Destroy(&vehicle->gameObject());
     Frame();
+    Announce(GameState::Starting);
+    EXPECT_EQ(hud->ActivePlayerVehicle(), nullptr);
+    GameObject* bus = engine().CreateGameObject("NewBus");
+    bus->AddComponent<engine::Rigidbody>();
+    auto* created = bus->AddComponent<engine::VehicleController>();
+    engine::VehicleSceneManager::SetActivePlayerVehicle(created);
+    created->fuel = 0;
+    Frame();
+    EXPECT_EQ(hud->ActivePlayerVehicle(), created);
     EXPECT_TRUE(Active("BuyGas"));
-    EXPECT_EQ(counter->enables, 2);
-
-    // Once play has ended an empty tank no longer reopens it.
-    Announce(GameState::Failed);
-    panel.SetActive(false);
-    Frames(3);
-    EXPECT_FALSE(Active("BuyGas"));
 }
 
 TEST_F(VehicleWatchTest, TheVehicleIsTheOneActiveWhenPlayStarts) {
