@@ -17,7 +17,7 @@ std::string Usage() {
            "  --headless            no window and no sound; frames run as fast as the CPU allows\n"
            "  --fixed-dt S          every frame advances S seconds (default 1/60 when headless)\n"
            "  --autoplay            the autopilot plays as a player would\n"
-           "  --levels N            with --autoplay: stop after N routes ended\n"
+           "  --levels N            with --autoplay: stop after N routes ended (default 100)\n"
            "  --max-game-seconds S  stop after S seconds of frame time (pauses included)\n"
            "  --report FILE|-       write one JSON line per finished or failed route\n"
            "  --screenshot FILE     render --frames N frames, write the last one to FILE (PNG)\n"

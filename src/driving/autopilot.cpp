@@ -126,8 +126,11 @@ bool Autopilot::PressPanels() {
         engine::VehicleController* v = engine::VehicleSceneManager::activePlayerVehicle();
         if (v && v->fuel < v->fuelCapacity) {
             activity_ = "refuelling";
-            press = Press("FullFuel", true) ? nullptr : "FreeFuel";
-            if (!press) return true;
+            if (Press("FullFuel", true)) {
+                if (onRefuel) onRefuel();
+                return true;
+            }
+            press = "FreeFuel";
         } else {
             press = "ShowBuyGas";  // the panel's close button
         }
@@ -145,7 +148,11 @@ bool Autopilot::PressPanels() {
     // A moment to read the panel, in real time: panels pause the game.
     const float now = engine::Time::unscaledTime();
     if (panelSeen_ < 0) panelSeen_ = now;
-    if (now - panelSeen_ >= reactionTime && Press(press)) panelSeen_ = -1;
+    if (now - panelSeen_ >= reactionTime && Press(press)) {
+        panelSeen_ = -1;
+        // The advert's reward fills the tank once it has been watched.
+        if (press == std::string("FreeFuel") && onRefuel) onRefuel();
+    }
     return true;
 }
 

@@ -58,6 +58,8 @@ class Autopilot : public engine::Component {
 public:
     // Called once per route that ended, a frame after the end (when the panel shows its stars).
     std::function<void(const RouteResult&)> onRouteEnded;
+    // Called each time it fills the tank on the fuel panel.
+    std::function<void()> onRefuel;
     // Seconds of unscaled time a player takes to react to a panel before pressing its button.
     float reactionTime = 0.4f;
 

@@ -24,6 +24,7 @@ Autoplay::~Autoplay() { engine_.RemoveSystem(this); }
 int Autoplay::ExitCode() const {
     for (const RouteResult& r : results_)
         if (!r.finished) return 1;
+    if (!gaveUp_.empty()) return 1;
     return options_.maxRoutes > 0 && !done() ? 1 : 0;
 }
 
@@ -64,12 +65,14 @@ void Autoplay::WriteSummary(double wallSeconds) const {
     j["routes"] = results_.size();
     j["finished"] = finished;
     j["failed"] = static_cast<int>(results_.size()) - finished;
+    j["refuels"] = refuels();
     // All game time of the run: driving, boarding, panels and the scenes before the city.
     const double total = engine_.time().time;
     j["gameSeconds"] = OneDecimal(total);
     j["drivingSeconds"] = OneDecimal(game);
     j["wallSeconds"] = OneDecimal(wallSeconds);
     j["gameSecondsPerWallSecond"] = wallSeconds > 0 ? std::lround(total / wallSeconds) : 0L;
+    if (!gaveUp_.empty()) j["gaveUp"] = gaveUp_;
     *options_.report << j.dump() << "\n";
     options_.report->flush();
 }
@@ -96,7 +99,10 @@ bool Autoplay::PressOnce(const char* component, const char* method) {
 
 void Autoplay::Stop(const std::string& why) {
     if (quitAsked_) return;
-    if (!why.empty()) engine::Debug::LogError("autoplay: " + why);
+    if (!why.empty()) {
+        engine::Debug::LogError("autoplay: " + why);
+        gaveUp_ = why;
+    }
     engine::Application::Quit();
     quitAsked_ = true;
 }
@@ -108,10 +114,8 @@ void Autoplay::OnFrameUpdate(float) {
         Stop("");
         return;
     }
-    // Every route ends within its time limit; only a driver who cannot find an offered stop, or a
-    // menu without its button, gets nowhere for this long.
-    if (sinceRouteEnded_ > kPatience) {
-        Stop("no route has ended for " + std::to_string(static_cast<int>(kPatience)) + " seconds; giving up");
+    if (sinceRouteEnded_ > options_.patience) {
+        Stop("no route has ended for " + std::to_string(static_cast<int>(options_.patience)) + " seconds");
         return;
     }
     if (Orvane::Game::GameController::Instance()) {
@@ -126,6 +130,7 @@ void Autoplay::OnFrameUpdate(float) {
                     options_.report->flush();
                 }
             };
+            pilot_->onRefuel = [this] { ++refuels_; };
         }
         return;
     }

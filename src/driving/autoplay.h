@@ -1,15 +1,18 @@
 // `--autoplay`: the game played from the title screen on, the way a player would. An engine
 // system: in the title scene it presses play, in the garage it presses the button that drives
 // the vehicle on show, and in the driving scene it puts an Autopilot in the driver's seat. Every
-// route that ends becomes one report line; after `maxRoutes` routes it asks the application to
-// quit.
+// route that ends becomes one report line; after `maxRoutes` routes (kDefaultRoutes when none is
+// given, so that an unattended run ends) it asks the application to quit. A run in which nothing
+// ends for `patience` seconds is given up: a failure, with the reason in the summary.
 //
 // Report lines (one JSON object a line):
 //   {"event": "level_finished" | "level_failed", "mode": "Levels" | "Infinite", "level": 0,
 //    "stars": 3, "coins": 100, "balance": 600, "timeLeft": 512.4, "gameTime": 47.6}
 // and last, from WriteSummary:
-//   {"event": "summary", "routes": 13, "finished": 13, "failed": 0, "gameSeconds": 2400.5,
-//    "wallSeconds": 9.8, "gameSecondsPerWallSecond": 245}
+//   {"event": "summary", "routes": 13, "finished": 13, "failed": 0, "refuels": 1,
+//    "gameSeconds": 2400.5, "drivingSeconds": 1200.2, "wallSeconds": 9.8,
+//    "gameSecondsPerWallSecond": 245}
+// with "gaveUp": "why" added when the run was given up.
 #pragma once
 
 #include <memory>
@@ -25,9 +28,16 @@ namespace citybus::driving {
 
 class Autoplay final : public engine::EngineSystem {
 public:
+    // The routes a run plays when no count is given.
+    static constexpr int kDefaultRoutes = 100;
+
     struct Options {
-        int maxRoutes = 0;               // 0: no limit
+        int maxRoutes = 0;               // 0: none given, kDefaultRoutes
         std::ostream* report = nullptr;  // null: no report
+        // Seconds of frame time without a route ending after which the run is given up. Every
+        // route ends within its time limit; only a driver who cannot find an offered stop, or a
+        // menu without its button, gets nowhere for this long.
+        float patience = 1800;
     };
 
     Autoplay(engine::Engine& engine, Options options);
@@ -36,9 +46,14 @@ public:
     Autoplay& operator=(const Autoplay&) = delete;
 
     const std::vector<RouteResult>& results() const { return results_; }
-    bool done() const { return options_.maxRoutes > 0 && static_cast<int>(results_.size()) >= options_.maxRoutes; }
+    int routeLimit() const { return options_.maxRoutes > 0 ? options_.maxRoutes : kDefaultRoutes; }
+    bool done() const { return static_cast<int>(results_.size()) >= routeLimit(); }
+    // Why the run was given up; empty while it was not.
+    const std::string& gaveUp() const { return gaveUp_; }
+    // Fuel-panel fill-ups the autopilot bought or watched an advert for.
+    int refuels() const { return refuels_; }
     // 0 when every route finished (and, with a route count, all of them were played), 1 when one
-    // failed or the run ended short of the count.
+    // failed, the run was given up, or it ended short of the count it was given.
     int ExitCode() const;
     void WriteSummary(double wallSeconds) const;
 
@@ -49,10 +64,8 @@ public:
     void OnSceneLoaded(const std::string& sceneName) override;
 
 private:
-    // Seconds of frame time without a route ending after which the run is given up.
-    static constexpr float kPatience = 1800;
-
     bool PressOnce(const char* component, const char* method);
+    // Asks the application to quit; a non-empty `why` gives the run up.
     void Stop(const std::string& why);
 
     engine::Engine& engine_;
@@ -63,6 +76,8 @@ private:
     float sceneTime_ = 0;    // unscaled seconds since the scene loaded
     float sinceRouteEnded_ = 0;
     bool quitAsked_ = false;
+    std::string gaveUp_;
+    int refuels_ = 0;
 };
 
 // The report stream of `--report FILE|-`: null without the option, standard output for "-",
