@@ -1,5 +1,7 @@
 #include "platform/core/format.h"
 
+#include "platform/core/compat.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,7 +24,7 @@ std::string Shortest(T value) {
     // to_chars' shortest scientific form gives the round-trip digits and the exponent; the
     // layout is ours. Form: [-]d[.ddd]e(+|-)dd[d].
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    auto [end, ec] = compat::ToCharsScientific(buf, buf + sizeof buf, value);
     (void)ec;  // 64 bytes always suffice for a float or double
     std::string_view text(buf, static_cast<std::size_t>(end - buf));
 
@@ -93,7 +95,7 @@ std::string RoundedInteger(double value, int minDigits) {
     if (rounded == 0.0) return std::string(static_cast<std::size_t>(minDigits), '0');
     // Every double of this size is already an integer; fixed-0 prints its exact digits.
     char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(rounded), std::chars_format::fixed, 0);
+    auto [end, ec] = compat::ToCharsFixed0(buf, buf + sizeof buf, std::fabs(rounded));
     (void)ec;  // the largest double has 309 digits
     std::string digits(buf, end);
     std::string out = rounded < 0 ? "-" : "";
@@ -215,7 +217,7 @@ std::optional<float> ParseFloat(std::string_view text) {
     if (!ScanDecimal(s, leadExponent, allZero)) return std::nullopt;
     if (allZero) return sign * 0.0f;
     float value = 0.0f;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    auto [ptr, ec] = compat::FromChars(s.data(), s.data() + s.size(), value);
     if (ec == std::errc::result_out_of_range)
         return leadExponent > 0 ? sign * std::numeric_limits<float>::infinity() : sign * 0.0f;
     if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/core/compat.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -150,7 +151,7 @@ std::string FloatText(float value) {
     if (std::isnan(value)) return "\"nan\"";
     if (std::isinf(value)) return value > 0 ? "\"inf\"" : "\"-inf\"";
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    auto end = compat::ToChars(buffer, buffer + sizeof buffer, value).ptr;
     std::string text(buffer, end);
     if (text.find_first_of(".e") == std::string::npos) text += ".0";
     return text;
@@ -158,9 +159,9 @@ std::string FloatText(float value) {
 
 double DoubleOfWrittenFloat(float value) {
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    auto end = compat::ToChars(buffer, buffer + sizeof buffer, value).ptr;
     double d = 0;
-    std::from_chars(buffer, end, d);
+    compat::FromChars(buffer, end, d);
     return d;
 }
 
@@ -181,7 +182,7 @@ bool SameValue(const StoredValue& a, const StoredValue& b) {
     if (a.index() != b.index()) return false;
     // Bitwise, so -0 replaces 0 and NaN does not count as a change every frame.
     if (auto* fa = std::get_if<float>(&a))
-        return std::bit_cast<std::uint32_t>(*fa) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+        return compat::BitCast<std::uint32_t>(*fa) == compat::BitCast<std::uint32_t>(std::get<float>(b));
     return a == b;
 }
 

@@ -23,13 +23,13 @@
 //   co_await load;
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "platform/core/compat.h"
 #include "platform/core/object.h"
 
 namespace engine {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "platform/core/compat.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -267,7 +268,7 @@ namespace {
 
 float ParseFloat(const std::string& s, const std::string& path, int line) {
     float value = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    auto [ptr, ec] = engine::compat::FromChars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || ptr != s.data() + s.size()) ObjFail(path, line, "bad number '" + s + "'");
     return value;
 }
