@@ -10,6 +10,7 @@
 #include "platform/core/format.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
+#include "platform/kit/kit_shop.h"
 #include "platform/ui/graphics.h"
 #include "progress/player_prefs_util.h"
 
@@ -53,12 +54,14 @@ void VehicleSelect::Reflect(engine::Reflector<VehicleSelect>& r) {
 }
 
 void VehicleSelect::Start() {
-    if (engine::PlayerPrefs::GetInt("FirstRun2") != kYes) {
+    // The showroom's half of the first-run set-up; the kit does the other half, and "FirstRun2"
+    // becomes 3 when both are done, whichever ran first.
+    if (engine::FirstRunGuard::Pending(engine::FirstRunGuard::kShowroom)) {
         engine::PlayerPrefs::SetInt(OwnedKey(0), kYes);
-        engine::PlayerPrefs::SetInt("FirstRun2", kYes);
         Orvane::Utils::PlayerPrefsUtil::SetActiveLevel(0);
         Orvane::Utils::PlayerPrefsUtil::SetGameMode(
             static_cast<std::int32_t>(Orvane::Game::GameController::GameMode::Levels));
+        engine::FirstRunGuard::Done(engine::FirstRunGuard::kShowroom);
     }
     ID = 0;
     CreateModel(0);

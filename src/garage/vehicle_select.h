@@ -3,7 +3,8 @@
 // finally chosen, which loads the driving scene behind a progress bar. It also does the game's
 // first-run set-up of saved progress.
 //
-// Saved progress (plain preference keys): "FirstRun2" = 3 once the set-up is done; "Truck<n>" = 3
+// Saved progress (plain preference keys): "FirstRunShowroom" = 3 once its half of the first-run
+// set-up is done, "FirstRun2" = 3 once the kit's half is done too (engine::FirstRunGuard); "Truck<n>" = 3
 // once vehicle n is owned; "TruckID" = the current vehicle, written when the player browses or
 // selects, never at start (ID always starts at 0).
 //

@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "economy/ads_controller.h"
 #include "economy/ads_types.h"
 #include "economy/coin_controller.h"
 #include "garage/garage_types.h"
+#include "platform/kit/kit.h"
 #include "platform/ads/ads.h"
 #include "platform/core/core.h"
 #include "platform/ui/ui.h"
@@ -90,7 +92,8 @@ protected:
 TEST_F(VehicleSelectTest, FirstLaunchSetsUpProgressAndASecondLaunchLeavesItAlone) {
     VehicleSelect& showroom = Open();
     EXPECT_EQ(PlayerPrefs::GetInt("Truck0"), 3);
-    EXPECT_EQ(PlayerPrefs::GetInt("FirstRun2"), 3);
+    EXPECT_EQ(PlayerPrefs::GetInt("FirstRunShowroom"), 3);
+    EXPECT_FALSE(PlayerPrefs::HasKey("FirstRun2"));  // not until the kit's half is done too
     EXPECT_EQ(PlayerPrefsUtil::ActiveLevel(), 0);
     EXPECT_EQ(PlayerPrefsUtil::GameMode(), 0);
     EXPECT_FALSE(PlayerPrefs::HasKey("TruckID"));
@@ -275,6 +278,69 @@ TEST_F(VehicleSelectTest, ProgressTextRoundsUp) {
         const char* text;
     } cases[] = {{0.444f, "45 %"}, {0, "0 %"}, {0.3f, "30 %"}, {0.9f, "90 %"}, {0.001f, "1 %"}, {0.995f, "100 %"}, {1, "100 %"}};
     for (const Case& c : cases) EXPECT_EQ(VehicleSelect::ProgressText(c.progress), c.text) << c.progress;
+}
+
+// The showroom's and the kit's halves of the first-run set-up, in every order a fresh install can
+// meet them: both in the garage, the garage without the kit's half and the kit's later in a driving
+// scene, and the kit's alone first. Each half runs exactly once; "FirstRun2" says both are done.
+TEST_F(VehicleSelectTest, AFreshInstallGetsBothFirstRunSetUpsWhicheverRunsFirst) {
+    engine::RegisterKitTypes(engine().types());
+    const std::string garage = kGarage;
+    // The kit's set-up placed before the showroom in the garage scene.
+    const std::string withKit = R"({"objects": [{"id": "kit", "name": "Kit", "components": [{"type": "FirstRunSetup",
+        "startingMoney": 700, "vehicleCount": 3}]},)" + garage.substr(garage.find('[') + 1);
+    const std::string kitScene = R"({"objects": [{"id": "kit", "name": "Kit", "components": [{"type": "FirstRunSetup",
+        "startingMoney": 700, "vehicleCount": 3}]}]})";
+    struct Case {
+        const char* what;
+        std::vector<std::string> scenes;  // loaded in this order, one frame each
+    } cases[] = {
+        {"both in the garage", {withKit}},
+        {"the showroom first, the kit later", {garage, kitScene}},
+        {"the kit first, the garage later", {kitScene, garage}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerPrefs::DeleteAll();
+        for (const std::string& scene : c.scenes) {
+            engine().LoadSceneFromText("Scene", scene, "scenes/Scene.json");
+            Frame();
+        }
+        EXPECT_EQ(PlayerPrefs::GetInt("Truck0"), 3);
+        EXPECT_EQ(PlayerPrefsUtil::GameMode(), 0);
+        EXPECT_EQ(PlayerPrefsUtil::ActiveLevel(), 0);
+        for (const char* word : {"Ring", "Horn", "Guard", "Roof", "Exhaust"})
+            for (int n : {0, 2}) EXPECT_EQ(PlayerPrefs::GetInt(std::to_string(n) + word + "0"), 3) << n << word;
+        EXPECT_FALSE(PlayerPrefs::HasKey("3Exhaust0"));  // vehicleCount 3
+        EXPECT_EQ(PlayerPrefs::GetInt("Coins"), 700);
+        EXPECT_EQ(PlayerPrefs::GetInt("TruckLevelNum"), 1);
+        EXPECT_EQ(PlayerPrefs::GetInt("FirstRun2"), 3);
+
+        // Neither half runs again, in either scene.
+        PlayerPrefs::SetInt("Coins", 5);
+        PlayerPrefs::DeleteKey("Truck0");
+        PlayerPrefsUtil::SetActiveLevel(2);
+        for (const std::string& scene : {withKit, kitScene}) {
+            engine().LoadSceneFromText("Scene", scene, "scenes/Scene.json");
+            Frame();
+        }
+        EXPECT_EQ(PlayerPrefs::GetInt("Coins"), 5);
+        EXPECT_FALSE(PlayerPrefs::HasKey("Truck0"));
+        EXPECT_EQ(PlayerPrefsUtil::ActiveLevel(), 2);
+    }
+}
+
+// A store written before the halves had markers of their own: "FirstRun2" alone stops both.
+TEST_F(VehicleSelectTest, AStoreThatHoldsTheOldGuardRunsNeitherHalf) {
+    engine::RegisterKitTypes(engine().types());
+    PlayerPrefs::SetInt("FirstRun2", 3);
+    const std::string garage = kGarage;
+    engine().LoadSceneFromText("Garage", R"({"objects": [{"id": "kit", "name": "Kit", "components": [{"type": "FirstRunSetup"}]},)" +
+                                             garage.substr(garage.find('[') + 1), "scenes/Garage.json");
+    Frame();
+    EXPECT_FALSE(PlayerPrefs::HasKey("Truck0"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("Coins"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("0Exhaust0"));
 }
 
 }  // namespace
