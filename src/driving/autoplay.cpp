@@ -19,7 +19,14 @@ double OneDecimal(double v) { return std::round(v * 10.0) / 10.0; }
 
 Autoplay::Autoplay(engine::Engine& engine, Options options) : engine_(engine), options_(options) { engine_.AddSystem(this); }
 
-Autoplay::~Autoplay() { engine_.RemoveSystem(this); }
+Autoplay::~Autoplay() {
+    // The autopilot lives with its scene, which may outlast this run: it must not call back.
+    if (Autopilot* pilot = pilot_.get()) {
+        pilot->onRouteEnded = nullptr;
+        pilot->onRefuel = nullptr;
+    }
+    engine_.RemoveSystem(this);
+}
 
 int Autoplay::ExitCode() const {
     for (const RouteResult& r : results_)

@@ -184,9 +184,15 @@ void GameController::LoadLevel() {
     // The start stop was activated by the level's set-up; in mode Levels its sensors are ignored
     // while Starting, so this countdown always runs to its end.
     if (BusStop* startStop = level->start.get())
-        startStop->Animate(true, [this, holder = engine::Ref<engine::GameObject>(&PlayerVehicle::ObjectOf(*vehicle))] {
-            OnRouteStart(holder);
-        });
+        startStop->Animate(true, RouteStartCallback(&PlayerVehicle::ObjectOf(*vehicle)));
+}
+
+// The countdown outlives this call and may outlive this controller (a newer one destroys it), so
+// the callback holds handles only and skips the start once the controller is gone.
+std::function<void()> GameController::RouteStartCallback(engine::GameObject* vehicleObject) {
+    return [self = engine::Ref<GameController>(this), holder = engine::Ref<engine::GameObject>(vehicleObject)] {
+        if (GameController* gc = self.get()) gc->OnRouteStart(holder);
+    };
 }
 
 // Run by the start stop when its boarding countdown ends, before it sets Started.

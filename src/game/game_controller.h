@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ private:
     // The start callback of a level or route: the time limit runs and the player drives the
     // vehicle on this object.
     void OnRouteStart(const engine::Ref<engine::GameObject>& vehicleObject);
+    // OnRouteStart for a start stop's countdown, held by handles.
+    std::function<void()> RouteStartCallback(engine::GameObject* vehicleObject);
     engine::Routine GiveBackVehicle();
     engine::Routine ShowStartLaterCR(float delay, engine::Ref<BusStop> stop);
     void StopPendingStartReShow();

@@ -153,9 +153,7 @@ void GameController::PlayInifiniteLevel() {
         PlayerVehicle::SetCanControl(*vehicle, false);
         ClearKinematic(PlayerVehicle::Body(*vehicle));
     }
-    engine::Ref<engine::GameObject> holder;
-    if (vehicle) holder = &PlayerVehicle::ObjectOf(*vehicle);
-    startStop->Animate(true, [this, holder] { OnRouteStart(holder); });
+    startStop->Animate(true, RouteStartCallback(vehicle ? &PlayerVehicle::ObjectOf(*vehicle) : nullptr));
     minutes = level->minutes;
     seconds = level->seconds;
 }

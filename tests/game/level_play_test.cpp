@@ -344,4 +344,22 @@ TEST_F(LevelPlayTest, APlayerWithoutVehicleControllerIsReplacedByTheActiveVehicl
     EXPECT_TRUE(Vehicle().canControl);
 }
 
+// The boarding countdown outlives the controller that started it when a newer one takes over (the
+// newest wins, destroying the older at once). Its end then skips the gone controller's route
+// start instead of calling into it; the stop still reports Started to the controller of the moment.
+TEST_F(LevelPlayTest, ABoardingCountdownOutlivingItsControllerSkipsTheRouteStart) {
+    Frame();
+    ASSERT_EQ(Game().State(), GameState::Starting);
+    GameController* older = &Game();
+    // A controller without levels: its start-up loads nothing, so the running countdown stays.
+    auto* newer = engine().CreateGameObject("NewerGame")->AddComponent<GameController>();
+    EXPECT_EQ(GameController::Instance(), newer);
+    EXPECT_NE(GameController::Instance(), older);
+    Frame();
+    ASSERT_TRUE(RunUntil([&] { return newer->State() == GameState::Started; }));
+    EXPECT_FALSE(Vehicle().canControl);
+    EXPECT_FALSE(newer->timeLimit);
+    EXPECT_NE(TextOf("InfoText"), kStartMessage);
+}
+
 }  // namespace
