@@ -15,6 +15,7 @@
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
+#include "ui/help_card.h"
 #include "ui/ui_controller.h"
 
 namespace citybus::driving {
@@ -122,7 +123,10 @@ bool Autopilot::PressPanels() {
     GameController* gc = GameController::Instance();
     if (!hud || !gc) return false;
     const char* press = nullptr;
-    if (ActiveObject(hud->buyGas)) {
+    const auto* help = engine::Engine::Get().FindObjectOfType<Orvane::UI::HelpCard>();
+    if (help && help->IsShown()) {
+        press = "CloseHelp";
+    } else if (ActiveObject(hud->buyGas)) {
         engine::VehicleController* v = engine::VehicleSceneManager::activePlayerVehicle();
         if (v && v->fuel < v->fuelCapacity) {
             activity_ = "refuelling";

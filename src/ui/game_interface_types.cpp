@@ -3,12 +3,18 @@
 #include "platform/core/reflect.h"
 #include "ui/activator.h"
 #include "ui/disable_button_when_levels_complete.h"
+#include "ui/drive_gauges.h"
 #include "ui/drag_icon.h"
 #include "ui/finger_manager.h"
+#include "ui/finish_details.h"
 #include "ui/finish_level.h"
 #include "ui/gesture_target.h"
+#include "ui/help_card.h"
+#include "ui/level_select.h"
+#include "ui/master_volume.h"
 #include "ui/minimap_controller.h"
 #include "ui/minimap_ui.h"
+#include "ui/pause_menu.h"
 #include "ui/pick_level_ui.h"
 #include "ui/sort_order_canvas.h"
 #include "ui/start_screen.h"
@@ -29,6 +35,12 @@ void RegisterGameInterfaceTypes(engine::TypeRegistry& types) {
     types.Register<Activator>("Activator");
     types.Register<Gestures::DragIcon>("DragIcon");
     types.Register<Gestures::TapProbe>("TapProbe");
+    types.Register<PauseMenu>("PauseMenu");
+    types.Register<HelpCard>("HelpCard");
+    types.Register<DriveGauges>("DriveGauges");
+    types.Register<FinishDetails>("FinishDetails");
+    types.Register<LevelSelect>("LevelSelect");
+    types.Register<MasterVolume>("MasterVolume");
 }
 
 }  // namespace Orvane::UI

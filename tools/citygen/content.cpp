@@ -1,6 +1,7 @@
 #include "citygen/content.h"
 
 #include "citygen/hud.h"
+#include "citygen/play_menus.h"
 #include "citygen/scene_kit.h"
 
 namespace citygen {
@@ -15,7 +16,9 @@ std::vector<ContentFile> GenerateContent(const City& city) {
     out.push_back({kCoinSound, ToText(Json{{"generator", "tone"}, {"frequency", 1320}, {"seconds", Num(0.12)}, {"amplitude", Num(0.4)}})});
     out.push_back({"scenes/Day_Scene.json", ToText(DayScene(city))});
     out.push_back({"scenes/Giris.json", ToText(TitleScene())});
-    out.push_back({"scenes/Garage.json", ToText(GarageScene())});
+    Json garage = GarageScene();
+    garage["objects"].push_back(LevelSelectCanvas(city));
+    out.push_back({"scenes/Garage.json", ToText(garage)});
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "citygen/content.h"
+#include "citygen/play_menus.h"
 #include "citygen/scene_kit.h"
 #include "citygen/ui_kit.h"
 
@@ -81,10 +82,11 @@ UiObj ModalPanel(const std::string& id, const std::string& name, double w, doubl
 }
 
 UiObj SuccessPanel() {
-    UiObj p = ModalPanel("hud_success", "Finish Success", 560, 420, 5);
+    UiObj p = ModalPanel("hud_success", "Finish Success", 560, 560, 5);
     p.Add(FinishLevelC("hud_next", "hud_success_infinite", "hud_success_title", ""));
     p.Child(Label("hud_success_title", "Level 1 Completed!", 0.5, 1, 0, -24, 520, 56, 34));
     for (int n = 1; n <= 3; ++n) p.Child(Stars("hud_star" + std::to_string(n), n));
+    AddFinishFigures(p, "hud_success", -300, false);
     UiObj next = ButtonObj("hud_next", "NEXT LEVEL", 0.5, 0, 0, 28, 260, 64, {Game("NextLevel")}, kGreen);
     next.Add(Json{{"type", "DisableButtonWhenLevelsComplete"}});
     p.Child(next);
@@ -95,11 +97,13 @@ UiObj SuccessPanel() {
 }
 
 UiObj FailedPanel() {
-    UiObj p = ModalPanel("hud_failed", "Finish Failed", 560, 360, 5);
+    UiObj p = ModalPanel("hud_failed", "Finish Failed", 600, 440, 5);
     p.Add(FinishLevelC("", "hud_failed_infinite", "hud_failed_title", "hud_retry_label"));
     p.Child(Label("hud_failed_title", "Level 1 Failed!", 0.5, 1, 0, -24, 520, 56, 34));
-    p.Child(Label("hud_failed_reason", "Time is up.", 0.5, 0.5, 0, 40, 520, 40, 22));
-    p.Child(ButtonObj("hud_retry", "Try Again", 0.5, 0, 0, 28, 260, 64, {Game("RestartGame")}, kGreen));
+    p.Child(Label("hud_failed_reason", "Time is up.", 0.5, 1, 0, -90, 560, 64, 22));
+    AddFinishFigures(p, "hud_failed", -170, true);
+    p.Child(ButtonObj("hud_retry", "Try Again", 0.5, 0, -140, 28, 240, 64, {Game("RestartGame")}, kGreen));
+    p.Child(ButtonObj("hud_failed_garage", "GARAGE", 0.5, 0, 140, 28, 240, 64, {Call("hud", "PauseMenu", "GoToGarage")}, kGrey));
     p.Child(ButtonObj("hud_failed_infinite", "NEW ROUTES", 0.5, 0, 0, 104, 260, 56,
                       {Game("PlayInfiniteMode"), Hud("ShowFinishFailed", false), Hud("ShowPauseOverlay", false),
                        Hud("ShowTimeDown", false)}));
@@ -270,6 +274,7 @@ UiObj HudCanvas(const City& city) {
     hud.Child(FailedPanel());
     hud.Child(BuyGasPanel());
     hud.Child(RouteOfferPanel());
+    AddPlayMenus(hud);
 
     UiObj from = Box("hud_coin_from", "Coins From", 0.5, 0.5, 0, 0, 48, 48);
     hud.Child(from);

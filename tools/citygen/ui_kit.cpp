@@ -63,3 +63,14 @@ Json SortOrderCanvasC(const std::string& canvasId, int sortingOrder) {
 }
 
 }  // namespace citygen
+
+namespace citygen {
+
+UiObj LabelObj(const std::string& id, const std::string& text, double ax, double ay, double x, double y, double w, double h,
+               int size, const std::string& alignment, Rgba colour) {
+    UiObj l = Box(id, text, ax, ay, x, y, w, h);
+    l.Add(TextC(text, size, alignment, colour));
+    return l;
+}
+
+}  // namespace citygen

@@ -27,3 +27,11 @@ Json OverlayCanvasC(int sortingOrder);
 Json SortOrderCanvasC(const std::string& canvasId, int sortingOrder);
 
 }  // namespace citygen
+
+namespace citygen {
+
+// A rectangle with one line (or a few) of text, placed as Box places it.
+UiObj LabelObj(const std::string& id, const std::string& text, double ax, double ay, double x, double y, double w, double h,
+               int size, const std::string& alignment = "MiddleCenter", Rgba colour = {1, 1, 1});
+
+}  // namespace citygen

@@ -1,0 +1,21 @@
+// The interface around the drive: the pause menu with its HUD button, the help card, the speed
+// and gear gauges, the settings panel the pause menu opens, and the garage's level select.
+#pragma once
+
+#include <string>
+
+#include "citygen/city.h"
+#include "citygen/json_out.h"
+#include "citygen/scene_kit.h"
+
+namespace citygen {
+
+// Adds the pause button, the gauges, the pause menu, the settings panel and the help card to the
+// HUD canvas (after its other panels, so that they draw above them).
+void AddPlayMenus(UiObj& hud);
+// The figures of a finish panel: time, best time, coins (and, on the failure panel, why).
+void AddFinishFigures(UiObj& panel, const std::string& prefix, double top, bool failed);
+// The garage's level select: a LEVELS button and the panel it opens, one row per level.
+Json LevelSelectCanvas(const City& city);
+
+}  // namespace citygen
