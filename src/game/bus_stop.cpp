@@ -175,7 +175,7 @@ void BusStop::Update() {
         }
         return;
     default:
-        // Failed and Finished: a countdown still running completes.
+        // Failed and Finished: the parking test rests. A failure has cancelled the end countdown.
         return;
     }
 }

@@ -231,6 +231,9 @@ void GameController::SetTimerText(const std::string& text) {
 
 void GameController::TimeFailed() {
     SetState(GameState::Failed);
+    // An end-stop countdown still running would finish the failed level when it ends.
+    if (Level* level = selectedLevel.get())
+        if (BusStop* end = level->end.get()) end->Animate(false);
     if (UI::UIController* hud = Hud()) {
         hud->ShowPauseOverlay(true);
         hud->ShowFinishFailed(true);
@@ -261,6 +264,11 @@ int GameController::StarsForShare(float share) {
 }
 
 void GameController::FinishGame() {
+    // A failed level stays failed: no success panel over the failure, no reward, no stored pass.
+    if (state_ == GameState::Failed) {
+        engine::Debug::LogWarning("GameController: the level has failed; it cannot finish");
+        return;
+    }
     engine::GameObject* player = engine::Engine::Get().FindWithTag("Player");
     const bool playedInLevels = mode_ == GameMode::Levels;
     const std::string levelId = engine::Format::Int(engine::PlayerPrefs::GetInt("TruckLevelID"));

@@ -81,7 +81,9 @@ public:
     // the state is Started) and calls TimeFailed when it runs out. FinishGame is called by the end
     // stop when its countdown ends; NextLevel, RestartGame and GoToStart by the HUD's controls.
     void TimeDown();
+    // Also cancels the end stop's countdown.
     void TimeFailed();
+    // Does nothing once the level has failed.
     void FinishGame();
     void NextLevel();
     void RestartGame();

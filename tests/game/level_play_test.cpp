@@ -362,4 +362,27 @@ TEST_F(LevelPlayTest, ABoardingCountdownOutlivingItsControllerSkipsTheRouteStart
     EXPECT_NE(TextOf("InfoText"), kStartMessage);
 }
 
+// The time runs out while the end stop's countdown runs: the level has failed and stays failed.
+// The countdown stops with it, and neither its end nor a later FinishGame finishes or pays.
+TEST_F(LevelPlayTest, ALevelThatFailedDuringTheEndCountdownNeverFinishes) {
+    Frame();
+    Board();
+    const int balance = Coins();
+    Get<BusStop>("StopB").Animate(true);
+    Frames(30);
+    ASSERT_TRUE(Active("TimerCount"));
+    SetTimeLeft(0, 0.01f);
+    Frame();
+    ASSERT_EQ(Game().State(), GameState::Failed);
+    EXPECT_FALSE(Active("TimerCount")) << "the countdown stops with the failure";
+    Frames(5 * 60);
+    Game().FinishGame();
+    EXPECT_EQ(Game().State(), GameState::Failed);
+    EXPECT_TRUE(Active("FinishFailed"));
+    EXPECT_FALSE(Active("FinishSuccess"));
+    EXPECT_EQ(Coins(), balance);
+    EXPECT_FALSE(PlayerPrefs::HasKey("TotalPassed"));
+    EXPECT_EQ(PlayerPrefsUtil::GetLevelStars(0), 0);
+}
+
 }  // namespace
