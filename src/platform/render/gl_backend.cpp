@@ -26,7 +26,9 @@ int KindIndex(Shader::Kind k) {
 // edges for the price of one lookup.
 void DefineDepthTexture(GLuint texture, int size, const float* texels) {
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texels);
+    // ES takes float depth texels only into a 32-bit float depth format.
+    const GLenum format = gl::ContextIsEs() ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT24;
+    glTexImage2D(GL_TEXTURE_2D, 0, format, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -271,7 +273,8 @@ bool GlBackend::Impl::DrawShadowMap(const ShadowData& shadow, RenderStats& stats
         if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE;  // glDrawBuffers: ES 3.0 has no glDrawBuffer
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             Debug::LogError("the shadow map's frame buffer is incomplete: shadows are off");

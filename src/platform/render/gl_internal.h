@@ -2,7 +2,7 @@
 // halves. Nothing outside those two files includes this.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <memory>
 #include <string>

@@ -8,6 +8,26 @@ namespace engine {
 
 namespace gl {
 
+namespace {
+bool g_contextIsEs = false;
+}  // namespace
+
+void UseContextDialect() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    g_contextIsEs = version && std::string(version).rfind("OpenGL ES", 0) == 0;
+}
+
+bool ContextIsEs() { return g_contextIsEs; }
+
+const std::string& ShaderHeader() {
+    // ES has no default precision for floats in fragment shaders nor for shadow samplers.
+    static const std::string core = "#version 330 core\n";
+    static const std::string es =
+        "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+        "precision highp sampler2DShadow;\n";
+    return g_contextIsEs ? es : core;
+}
+
 GLint Program::Loc(const char* name) {
     auto it = locations.find(name);
     if (it != locations.end()) return it->second;
@@ -36,7 +56,7 @@ GLuint Compile(GLenum type, const std::string& source, const char* name) {
 }  // namespace
 
 GLuint BuildProgram(const char* vertex, const char* fragment, const std::string& defines, const char* name) {
-    std::string head = "#version 330 core\n" + defines;
+    std::string head = ShaderHeader() + defines;
     GLuint vs = Compile(GL_VERTEX_SHADER, head + vertex, name);
     GLuint fs = Compile(GL_FRAGMENT_SHADER, head + fragment, name);
     if (!vs || !fs) {

@@ -1,16 +1,17 @@
 #include "platform/render/sdl_window.h"
 
-#include <epoxy/gl.h>
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/image_io.h"
 #include "platform/render/quality.h"
@@ -53,9 +54,15 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
     w->options_ = options;
     Impl& m = *w->impl_;
 
+#ifdef __EMSCRIPTEN__
+    const bool es = true;  // WebGL 2
+#else
+    const char* esEnv = std::getenv("CITYBUS_GL_ES");
+    const bool es = options.glEs || (esEnv && std::string(esEnv) == "1");
+#endif
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -64,8 +71,9 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
                                 std::max(options.width, 1), std::max(options.height, 1), flags);
     if (!m.window) return fail("cannot open the window");
     m.context = SDL_GL_CreateContext(m.window);
-    if (!m.context) return fail("cannot create an OpenGL 3.3 core context");
+    if (!m.context) return fail(es ? "cannot create an OpenGL ES 3.0 context" : "cannot create an OpenGL 3.3 core context");
     SDL_GL_MakeCurrent(m.window, m.context);
+    gl::UseContextDialect();
 
     // The offscreen driver accepts a swap interval but has no display to wait for.
     bool offscreen = std::string(SDL_GetCurrentVideoDriver()) == "offscreen";

@@ -35,6 +35,9 @@ struct WindowOptions {
     // Where F12 writes; empty: Application::persistentDataPath() + "/screenshots" (or
     // "screenshots" in the working folder while no data path is set).
     std::string screenshotDir;
+    // An OpenGL ES 3.0 context instead of OpenGL 3.3 core: what the browser build always has (WebGL
+    // 2), and what the desktop build uses to test that path. CITYBUS_GL_ES=1 sets it too.
+    bool glEs = false;
 };
 
 class GameWindow final : public EngineSystem {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/render/gl_backend.h"
 #include "platform/render/sdl_window.h"
@@ -24,6 +25,10 @@ protected:
         std::string error;
         window_ = engine::GameWindow::Open(o, &error);
         ASSERT_NE(window_, nullptr) << error;
+        if (const char* es = std::getenv("CITYBUS_GL_ES"); es && std::string(es) == "1") {
+            ASSERT_NE(window_->backend().description().find("OpenGL ES"), std::string::npos)
+                << "asked for an ES context, got " << window_->backend().description();
+        }
         window_->Attach(engine());
         // Plain quality unless a test asks: no scaling, no multisampling.
         engine::QualitySettings::SetQualityLevel(1, true);
