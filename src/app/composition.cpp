@@ -5,12 +5,14 @@
 #include "driving/autopilot.h"
 #include "economy/ads_types.h"
 #include "economy/coin_controller.h"
+#include "economy/shop_types.h"
 #include "game/game_types.h"
 #include "garage/garage_types.h"
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/core/animation.h"
 #include "platform/core/engine.h"
+#include "platform/core/prefs.h"
 #include "platform/core/reflect.h"
 #include "platform/gestures/gestures.h"
 #include "platform/input/input.h"
@@ -18,6 +20,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/render.h"
+#include "platform/store/store.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
@@ -46,9 +49,20 @@ void RegisterEverything(engine::Engine& engine) {
     Orvane::UI::RegisterGameInterfaceTypes(types);
     Orvane::Controllers::RegisterEconomyTypes(types);
     Orvane::Controllers::RegisterAdsTypes(types);
+    Orvane::Controllers::RegisterShopTypes(types);
     citybus::garage::RegisterGarageTypes(types);
     citybus::driving::RegisterDrivingTypes(types);
 }
+
+namespace {
+
+// The preference store's folder: the services that keep records of their own keep them beside it.
+std::filesystem::path DataDir() {
+    engine::PreferenceStore* prefs = engine::PreferenceStore::Current();
+    return prefs ? prefs->dataDir() : std::filesystem::path();
+}
+
+}  // namespace
 
 struct Runtime::Systems {
     // Declaration order is frame order for the systems that add themselves on construction:
@@ -59,6 +73,7 @@ struct Runtime::Systems {
     engine::TweenSystem tweens;
     engine::PhysicsWorld physics;
     engine::ads::AdNetwork ads;
+    engine::store::StoreService store;
     std::unique_ptr<engine::AudioSystem> audio;
     engine::Engine& engine;
 
@@ -69,6 +84,7 @@ struct Runtime::Systems {
           tweens(e),
           physics(e),
           ads(e, engine::ads::LoadAdsConfig(assetRoot + "/config/ads.json", headless)),
+          store(e, engine::store::LoadStoreConfig(assetRoot + "/config/store.json", headless), DataDir()),
           audio(engine::AudioSystem::Create(headless, e)),
           engine(e) {
         // The physics world leaves joining the frame to its owner.

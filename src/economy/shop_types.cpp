@@ -1,0 +1,14 @@
+#include "economy/shop_types.h"
+
+#include "economy/iap_controller.h"
+#include "economy/iap_product_button.h"
+#include "platform/core/reflect.h"
+
+namespace Orvane::Controllers {
+
+void RegisterShopTypes(engine::TypeRegistry& types) {
+    types.Register<IAPController>("IAPController");
+    types.Register<Orvane::UI::IAPProductButton>("IAPProductButton");
+}
+
+}  // namespace Orvane::Controllers
