@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/prefs.h"
 #include "platform/ui/ui.h"
 
 namespace Orvane::Controllers {
@@ -79,6 +80,10 @@ store::PurchaseProcessingResult IAPController::ProcessPurchase(const store::Purc
     const store::Product& product = e.purchasedProduct;
     engine::Debug::Log("[IAPController] Purchase successful for product id " + product.definition.id);
     ProductPurchased(product.definition.id, product.definition.type == store::ProductType::Consumable);
+    // Complete tells the store never to deliver this purchase again, so what it granted (the
+    // record, the coins its binding paid in) is on disk first rather than up to a second later.
+    if (!engine::PlayerPrefs::Save())
+        engine::Debug::LogError("[IAPController] the purchase of " + product.definition.id + " is not on disk yet; saving is tried again at the end of a later frame");
     return store::PurchaseProcessingResult::Complete;
 }
 

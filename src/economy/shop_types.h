@@ -7,7 +7,7 @@ class TypeRegistry;
 
 namespace Orvane::Controllers {
 
-// IAPController and IAPProductButton, under their own names.
+// IAPController, IAPProductButton and ShopScreen, under their own names.
 void RegisterShopTypes(engine::TypeRegistry& types);
 
 }  // namespace Orvane::Controllers

@@ -19,6 +19,7 @@ std::vector<ContentFile> GenerateContent(const City& city) {
     Json garage = GarageScene();
     garage["objects"].push_back(LevelSelectCanvas(city));
     out.push_back({"scenes/Garage.json", ToText(garage)});
+    out.push_back({"scenes/Shop.json", ToText(ShopScene())});
     return out;
 }
 

@@ -26,6 +26,13 @@ Json AdsControllerObject();
 Json DayScene(const City& city);
 Json TitleScene();
 Json GarageScene();
+Json ShopScene();
+
+// The store's product ids, as config/store.json sells them.
+constexpr const char* kCoinsSmallProductId = "citybus.coins.small";
+constexpr const char* kCoinsMediumProductId = "citybus.coins.medium";
+constexpr const char* kCoinsLargeProductId = "citybus.coins.large";
+constexpr const char* kRemoveAdsProductId = "citybus.removeads";
 
 // Prefab paths the scenes refer to.
 std::string StopPrefab(Tightness t);

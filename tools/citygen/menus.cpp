@@ -125,6 +125,7 @@ Json GarageScene() {
     coin.Active(false).Add(ImageC(kGold, false));
     coins.Child(coin);
     ui.Child(coins);
+    ui.Child(ButtonObj("garage_to_shop", "SHOP", 1, 1, -16, -80, 220, 56, {Binding("garage", "VehicleSelect", "buyFromShop")}));
 
     UiObj main = FullScreen("garage_main", "Main Menu");
     main.Child(Label("garage_title", "GARAGE", 0.5, 1, 0, -20, 600, 70, 52, "MiddleCenter", kGold));
