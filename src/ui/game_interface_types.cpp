@@ -16,6 +16,7 @@
 #include "ui/minimap_ui.h"
 #include "ui/pause_menu.h"
 #include "ui/pick_level_ui.h"
+#include "ui/play_sounds.h"
 #include "ui/sort_order_canvas.h"
 #include "ui/start_screen.h"
 #include "ui/startup.h"
@@ -41,6 +42,9 @@ void RegisterGameInterfaceTypes(engine::TypeRegistry& types) {
     types.Register<FinishDetails>("FinishDetails");
     types.Register<LevelSelect>("LevelSelect");
     types.Register<MasterVolume>("MasterVolume");
+    types.Register<ButtonSounds>("ButtonSounds");
+    types.Register<StopSounds>("StopSounds");
+    types.Register<VehicleSounds>("VehicleSounds");
 }
 
 }  // namespace Orvane::UI

@@ -11,8 +11,8 @@ namespace Orvane::UI {
 
 // Registers MinimapController, GestureTarget, MinimapUI, PickLevelUI, StartScreen, Startup,
 // FinishLevel, DisableButtonWhenLevelsComplete, SortOrderCanvas, Activator, DragIcon, TapProbe,
-// PauseMenu, HelpCard, DriveGauges, FinishDetails, LevelSelect and MasterVolume under those
-// names. Needs the interface toolkit, gestures, render and vehicle types registered first, for
+// PauseMenu, HelpCard, DriveGauges, FinishDetails, LevelSelect, MasterVolume, ButtonSounds,
+// StopSounds and VehicleSounds under those names. Needs the interface toolkit, gestures, render and vehicle types registered first, for
 // the references these types hold.
 void RegisterGameInterfaceTypes(engine::TypeRegistry& types);
 

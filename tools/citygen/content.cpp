@@ -3,6 +3,7 @@
 #include "citygen/hud.h"
 #include "citygen/play_menus.h"
 #include "citygen/scene_kit.h"
+#include "citygen/sounds.h"
 
 namespace citygen {
 
@@ -14,10 +15,16 @@ std::vector<ContentFile> GenerateContent(const City& city) {
     out.push_back({kMinimapTexture, ToText(Json{{"width", 512}, {"height", 384}})});
     out.push_back({kRouteMapTexture, ToText(Json{{"width", 640}, {"height", 576}})});
     out.push_back({kCoinSound, ToText(Json{{"generator", "tone"}, {"frequency", 1320}, {"seconds", Num(0.12)}, {"amplitude", Num(0.4)}})});
-    out.push_back({"scenes/Day_Scene.json", ToText(DayScene(city))});
-    out.push_back({"scenes/Giris.json", ToText(TitleScene())});
+    AddSounds(out);
+    Json day = DayScene(city);
+    day["objects"].push_back(SoundObject(kAmbienceSound, 0.35, true));
+    out.push_back({"scenes/Day_Scene.json", ToText(day)});
+    Json title = TitleScene();
+    title["objects"].push_back(SoundObject(kMusicSound, 0.5, false));
+    out.push_back({"scenes/Giris.json", ToText(title)});
     Json garage = GarageScene();
     garage["objects"].push_back(LevelSelectCanvas(city));
+    garage["objects"].push_back(SoundObject(kMusicSound, 0.5, false));
     out.push_back({"scenes/Garage.json", ToText(garage)});
     out.push_back({"scenes/Shop.json", ToText(ShopScene())});
     return out;
