@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
+#include "platform/core/math.h"
 #include "platform/core/game_object.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/graphics.h"
@@ -19,14 +20,6 @@ namespace Orvane::Controllers {
 using Orvane::Utils::PlayerPrefsUtil;
 
 namespace {
-
-// Balances are 32-bit; a sum past the range stays at its end instead of wrapping to the other
-// sign (which the store would then keep as 0).
-std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
-    const long long sum = static_cast<long long>(a) + b;
-    return static_cast<std::int32_t>(std::clamp<long long>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max()));
-}
 
 constexpr int kMaxFlyingCoins = 10;
 constexpr int kCoinsPerFlyingCoin = 10;
@@ -65,7 +58,7 @@ void CoinController::SetCoinsText(std::int32_t coins) {
 }
 
 void CoinController::GiveCoins(std::int32_t coins) {
-    coins_ = SaturatingAdd(coins_, coins);
+    coins_ = engine::Mathf::SaturatingAdd(coins_, coins);
     PlayerPrefsUtil::SetCoins(coins_);
     SetCoinsText(coins_);
 }
@@ -73,8 +66,8 @@ void CoinController::GiveCoins(std::int32_t coins) {
 void CoinController::GiveCoinsIAP(std::int32_t coins) {
     // The animation reads the old balance, so it starts before the balance moves; the counter is
     // left to the landing coins.
-    AnimateCoins(coins_, SaturatingAdd(coins_, coins), nullptr);
-    coins_ = SaturatingAdd(coins_, coins);
+    AnimateCoins(coins_, engine::Mathf::SaturatingAdd(coins_, coins), nullptr);
+    coins_ = engine::Mathf::SaturatingAdd(coins_, coins);
     PlayerPrefsUtil::SetCoins(coins_);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/core/prefs.h"
 #include "platform/physics/physics.h"
 #include "progress/player_prefs_util.h"
@@ -238,7 +239,7 @@ void GameController::TimeFailed() {
         hud->ShowPauseOverlay(true);
         hud->ShowFinishFailed(true);
     }
-    engine::PlayerPrefs::SetInt("TotalFailed", engine::PlayerPrefs::GetInt("TotalFailed") + 1);
+    engine::PlayerPrefs::SetInt("TotalFailed", engine::Mathf::SaturatingAdd(engine::PlayerPrefs::GetInt("TotalFailed"), 1));
     if (engine::VehicleController* vehicle = PlayerVehicle::Active()) {
         PlayerVehicle::SetCanControl(*vehicle, false);
         if (engine::Rigidbody* body = PlayerVehicle::Body(*vehicle)) body->SetIsKinematic(true);
@@ -283,11 +284,11 @@ void GameController::FinishGame() {
             engine::PlayerPrefs::SetFloat(minutesKey, minutes);
             engine::PlayerPrefs::SetFloat(secondsKey, seconds);
         }
-        engine::PlayerPrefs::SetInt("TotalPassed", engine::PlayerPrefs::GetInt("TotalPassed") + 1);
+        engine::PlayerPrefs::SetInt("TotalPassed", engine::Mathf::SaturatingAdd(engine::PlayerPrefs::GetInt("TotalPassed"), 1));
         const std::int32_t levelNum = engine::PlayerPrefs::GetInt("TruckLevelNum");
-        if (engine::PlayerPrefs::GetInt("TruckLevelID") + 1 == levelNum) {
-            engine::PlayerPrefs::SetInt("TruckLevelNum", levelNum + 1);
-            engine::PlayerPrefs::SetInt("PassedLevels", engine::PlayerPrefs::GetInt("PassedLevels") + 1);
+        if (engine::Mathf::SaturatingAdd(engine::PlayerPrefs::GetInt("TruckLevelID"), 1) == levelNum) {
+            engine::PlayerPrefs::SetInt("TruckLevelNum", engine::Mathf::SaturatingAdd(levelNum, 1));
+            engine::PlayerPrefs::SetInt("PassedLevels", engine::Mathf::SaturatingAdd(engine::PlayerPrefs::GetInt("PassedLevels"), 1));
         }
     }
 
@@ -330,9 +331,9 @@ void GameController::NextLevel() {
     }
     // After the last level the mode is Infinite and the route offer takes over.
     if (mode_ != GameMode::Levels) return;
-    activeLevelNum_ += 1;
+    activeLevelNum_ = engine::Mathf::SaturatingAdd(activeLevelNum_, 1);
     PlayerPrefsUtil::SetActiveLevel(activeLevelNum_);
-    engine::PlayerPrefs::SetInt("TruckLevelID", engine::PlayerPrefs::GetInt("TruckLevelID") + 1);
+    engine::PlayerPrefs::SetInt("TruckLevelID", engine::Mathf::SaturatingAdd(engine::PlayerPrefs::GetInt("TruckLevelID"), 1));
     LoadLevel();
 }
 

@@ -7,6 +7,7 @@
 #include "game/player_vehicle.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/physics/physics.h"
 
 namespace Orvane::Game {
@@ -146,7 +147,7 @@ void GameController::PlayInifiniteLevel() {
     startStop->gameObject().SetActive(true);
     startStop->PlayInfinite();
 
-    level->SetPlayedCount(level->PlayedCount() + 1);
+    level->SetPlayedCount(engine::Mathf::SaturatingAdd(level->PlayedCount(), 1));
 
     timeLimit = false;
     if (vehicle) {

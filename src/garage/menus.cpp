@@ -5,6 +5,7 @@
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
+#include "platform/core/math.h"
 #include "platform/core/prefs.h"
 #include "platform/render/quality.h"
 #include "platform/ui/graphics.h"
@@ -39,7 +40,7 @@ void Success::ShowLoading() { SetText(LoadingTXT, "Loading..."); }
 
 void Success::Continue() {
     ShowLoading();
-    engine::PlayerPrefs::SetInt("TruckLevelID", engine::PlayerPrefs::GetInt("TruckLevelID") + 1);
+    engine::PlayerPrefs::SetInt("TruckLevelID", engine::Mathf::SaturatingAdd(engine::PlayerPrefs::GetInt("TruckLevelID"), 1));
     engine::Engine::Get().LoadScene(engine::Engine::Get().activeSceneName());
 }
 

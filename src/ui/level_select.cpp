@@ -4,6 +4,7 @@
 
 #include "game/game_controller.h"
 #include "platform/core/format.h"
+#include "platform/core/math.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "platform/ui/graphics.h"
@@ -27,7 +28,7 @@ std::int32_t LevelSelect::ReachedCount(std::int32_t levelCount) {
     std::int32_t reached = std::max<std::int32_t>(0, PlayerPrefsUtil::ActiveLevel());
     for (std::int32_t n = 0; n < levelCount; ++n)
         if (PlayerPrefsUtil::GetLevelStars(n) > 0) reached = std::max(reached, n + 1);
-    return std::min(levelCount, reached + 1);
+    return std::min(levelCount, engine::Mathf::SaturatingAdd(reached, 1));
 }
 
 std::string LevelSelect::BestTime(std::int32_t level, float limitSeconds) {

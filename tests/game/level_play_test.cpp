@@ -2,6 +2,8 @@
 // failing, finishing with stars and best times, the next level, restart and return to start.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -383,6 +385,28 @@ TEST_F(LevelPlayTest, ALevelThatFailedDuringTheEndCountdownNeverFinishes) {
     EXPECT_EQ(Coins(), balance);
     EXPECT_FALSE(PlayerPrefs::HasKey("TotalPassed"));
     EXPECT_EQ(PlayerPrefsUtil::GetLevelStars(0), 0);
+}
+
+// Counters read from an edited store may hold the largest 32-bit value: they stay there rather
+// than wrap to the other sign.
+TEST_F(LevelPlayTest, CountersAtTheLargestValueStayThere) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    for (const char* key : {"TotalPassed", "TotalFailed", "PassedLevels", "TruckLevelNum", "TruckLevelID"})
+        PlayerPrefs::SetInt(key, kMax);
+    Frame();
+    Board();
+    SetTimeLeft(0, 0.01f);
+    Frame();
+    ASSERT_EQ(Game().State(), GameState::Failed);
+    EXPECT_EQ(PlayerPrefs::GetInt("TotalFailed"), kMax);
+
+    Game().RestartGame();
+    Board();
+    Game().FinishGame();
+    ASSERT_EQ(Game().State(), GameState::Finished);
+    Game().NextLevel();
+    for (const char* key : {"TotalPassed", "PassedLevels", "TruckLevelNum", "TruckLevelID"})
+        EXPECT_EQ(PlayerPrefs::GetInt(key), kMax) << key;
 }
 
 }  // namespace

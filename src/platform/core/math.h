@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 
@@ -40,6 +41,13 @@ inline float Min(float a, float b) { return a < b ? a : b; }
 inline int Min(int a, int b) { return a < b ? a : b; }
 inline float Max(float a, float b) { return a > b ? a : b; }
 inline int Max(int a, int b) { return a > b ? a : b; }
+// A 32-bit sum that stays at the end of the range instead of wrapping to the other sign: counters
+// and balances read from an edited store may already hold the largest value.
+inline std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<std::int32_t>(std::clamp<long long>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max()));
+}
 inline float Min(std::initializer_list<float> v) { return v.size() ? std::min(v) : 0.0f; }
 inline float Max(std::initializer_list<float> v) { return v.size() ? std::max(v) : 0.0f; }
 inline float Sqrt(float f) { return std::sqrt(f); }
