@@ -1,6 +1,8 @@
 #include "garage/garage_types.h"
 
 #include "garage/customization.h"
+#include "garage/garage_camera.h"
+#include "garage/settings.h"
 #include "garage/menus.h"
 #include "garage/paint_and_upgrades.h"
 #include "garage/vehicle_select.h"
@@ -22,6 +24,11 @@ void RegisterGarageTypes(engine::TypeRegistry& types) {
     types.Register<T_HornSelection>("T_HornSelection");
     types.Register<ColorPicker>("ColorPicker");
     types.Register<UpgradeLoader>("UpgradeLoader");
+    types.Register<Settings>("Settings");
+    types.Register<SettingsLoader>("SettingsLoader");
+    types.Register<CameraMove>("CameraMove");
+    types.Register<DragCamera>("DragCamera");
+    types.Register<MenuCamera>("MenuCamera");
 }
 
 }  // namespace citybus::garage

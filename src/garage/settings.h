@@ -1,0 +1,93 @@
+// Graphics and sound settings: the panel (Settings) and the scene-start side (SettingsLoader).
+//
+// Saved progress, plain keys (the whole list is in garage/garage_keys.h):
+//   "AmbientSound", "Shaft", "amplifyColor"  3 on, 0 off; anything but 3 reads as off
+//   "Quality"      the quality drop-down's index (the buttons dusuk/orta/yuksek store nothing)
+//   "Resolution"   the resolution drop-down's index into Settings::Resolutions()
+//   "SoundVolume"  float 0-1, the volume of all sound (AudioListener::volume); 1 when absent
+//   "Fullscreen"   3 = full screen, 0 = a window
+//   "ControlType"  the steering scheme: 0 on-screen wheel, 1 arrow buttons, 3 tilt
+//
+// The stored resolution and full-screen choice are applied to the window by SettingsLoader at the
+// next scene start; the panel's full-screen toggle also switches at once. The panel is built to
+// be opened from any scene: Open and Close show and hide `panel`; a scene without a loader still
+// stores every choice.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/object.h"
+#include "platform/core/reflect.h"
+#include "platform/core/routine.h"
+
+namespace engine {
+class AudioSource;
+class Camera;
+class Dropdown;
+class Slider;
+class Toggle;
+struct Resolution;
+}  // namespace engine
+
+class Settings : public engine::Component {
+public:
+    engine::Ref<engine::Toggle> AmbientSound, Shaft, amplifyColor;
+    engine::Ref<engine::Dropdown> resolutionDrop, qualityDrop;
+    // Added to the panel: volume slider (0-1), full-screen toggle, steering-scheme drop-down
+    // (wheel, arrows, tilt), and the panel object Open and Close show and hide.
+    engine::Ref<engine::Slider> volumeSlider;
+    engine::Ref<engine::Toggle> fullscreenToggle;
+    engine::Ref<engine::Dropdown> controlDrop;
+    engine::Ref<engine::GameObject> panel;
+
+    void Set_AmbientSound();
+    void Set_Shaft();
+    void Set_AmplifyColor();
+    void SetQualityLevel();
+    void SetResolution();
+    void dusuk();
+    void orta();
+    void yuksek();
+    void SetVolume();
+    void SetFullscreen();
+    void SetControlType();
+    void Open();
+    void Close();
+
+    // The window sizes of the resolution drop-down, by index, and their texts ("1280 x 720").
+    static const std::vector<engine::Resolution>& Resolutions();
+    static std::vector<std::string> ResolutionNames();
+    // "ControlType" from the scheme drop-down's index and back (wheel 0, arrows 1, tilt 3).
+    static int ControlTypeOf(int dropIndex);
+    static int DropIndexOf(int controlType);
+    static bool IsOn(const char* key);
+
+    void Start() override;
+
+    static void Reflect(engine::Reflector<Settings>& r);
+
+private:
+    engine::Routine AmbiantSound_Save();
+    engine::Routine Shaft_Save();
+    engine::Routine amplifyColor_Save();
+    void UpdateSettings();
+};
+
+class SettingsLoader : public engine::Component {
+public:
+    engine::Ref<engine::AudioSource> AmbiantSound;
+    engine::Ref<engine::Camera> mainCamera;  // left empty: the camera tagged "MainCamera"
+
+    // Switches the camera's light shafts and bloom on exactly when their keys hold 3 (adding the
+    // effect components, off, when the camera has none).
+    void ApplyEffects();
+    // The stored volume, and the stored window size and full-screen choice when there are any.
+    static void ApplyWindowAndSound();
+
+    void Start() override;
+
+    static void Reflect(engine::Reflector<SettingsLoader>& r);
+};
