@@ -25,6 +25,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
+#include "render/render_types.h"
 #include "ui/game_interface_types.h"
 #include "ui/ui_controller.h"
 
@@ -52,6 +53,7 @@ void RegisterEverything(engine::Engine& engine) {
     Orvane::Controllers::RegisterShopTypes(types);
     citybus::garage::RegisterGarageTypes(types);
     citybus::driving::RegisterDrivingTypes(types);
+    citybus::render::RegisterRenderEffectTypes(types);
 }
 
 namespace {

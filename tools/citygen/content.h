@@ -43,6 +43,9 @@ constexpr const char* kTreePrefab = "prefabs/tree.json";
 // Small scenery (trees) that the map cameras leave out: from above it hides the streets, and its
 // triangles cost a software renderer more than anything else on a map.
 constexpr int kDetailLayer = 8;
+// The driver's eyes, vehicle-local: the driving scene's first-person camera sits here and the
+// exterior mirrors are turned towards it.
+constexpr double kDriverEye[3] = {-0.75, 2.5, 5.3};
 constexpr const char* kCoinPrefab = "prefabs/coin.json";
 
 // Object ids in the driving scene that other files and tests name.

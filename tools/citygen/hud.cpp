@@ -299,7 +299,7 @@ std::vector<Json> DrivingSceneExtras(const City& city) {
                       .Tag("MainCamera")
                       .Pos({c.x, 20, c.z})
                       .Add(Camera(60, 0, false, 5, 900))
-                      .Add(Json{{"type", "VehicleCamera"}})
+                      .Add(Json{{"type", "VehicleCamera"}, {"firstPersonOffset", Json::array({kDriverEye[0], kDriverEye[1], kDriverEye[2]})}})
                       .Add(AudioListener())
                       .Build());
     Obj gestures("gestures", "Gestures");

@@ -56,6 +56,10 @@ const MaterialDef kMaterialDefs[] = {
     {"light_white", "Self-Illumin/Diffuse", {1, 1, 0.92}},
     {"light_red", "Self-Illumin/Diffuse", {0.9, 0.05, 0.05}},
     {"showroom_floor", "Standard", {0.45, 0.45, 0.48}},
+    // Mirrors multiply what they reflect by their colour: a dark, polished floor and clear glass.
+    {"showroom_floor_polished", "FX/MirrorReflection", {0.42, 0.42, 0.46}},
+    {"mirror_glass", "FX/MirrorReflection", {0.92, 0.94, 0.96}},
+    {"mirror_housing", "Standard", {0.06, 0.06, 0.07}},
 };
 
 Json ClipFile(const std::string& name, const std::string& wrap, const Json& tracks) {

@@ -47,8 +47,14 @@ Json MainCamera(V3 pos, V3 euler) {
     return Obj("main_camera", "Main Camera").Tag("MainCamera").Pos(pos).Euler(euler).Add(Camera(55, 0)).Add(AudioListener()).Build();
 }
 
-Json Floor() {
-    return Obj("floor", "Floor").Scale({6, 1, 6}).Add(MeshFilter("plane")).Add(FlatRenderer("showroom_floor")).Add(BoxCollider({10, 1, 10}, {0, -0.5, 0})).Build();
+// The garage's floor is polished: a mirror that reflects the vehicle on show. The title's is
+// plain, as the title screen has no frame time to spare for a second render.
+Json Floor(bool polished = false) {
+    Obj floor("floor", "Floor");
+    floor.Scale({6, 1, 6}).Add(MeshFilter("plane")).Add(FlatRenderer(polished ? "showroom_floor_polished" : "showroom_floor"));
+    floor.Add(BoxCollider({10, 1, 10}, {0, -0.5, 0}));
+    if (polished) floor.Add(Json{{"type", "MirrorReflection"}, {"m_TextureSize", 512}, {"m_ClipPlaneOffset", Num(0.02)}});
+    return floor.Build();
 }
 
 }  // namespace
@@ -79,7 +85,7 @@ Json GarageScene() {
     objects.push_back(AdsControllerObject());
     objects.push_back(Lights());
     objects.push_back(MainCamera({-12, 3.5, -9}, {8, 50, 0}));
-    objects.push_back(Floor());
+    objects.push_back(Floor(true));
     objects.push_back(Obj("display_point", "Display Point").Euler({0, 20, 0}).Build());
 
     Json vehicles = Json::array(), prices = Json::array();

@@ -6,6 +6,7 @@
 // "Front" and "Back" marker cubes, the wheels and the looks hang below it. The city bus is the
 // vehicle module's tuned bus (platform/vehicle/vehicle_controller.h); the midibus and the long
 // bus scale its mass, torque and brakes with their length.
+#include <cmath>
 #include <string>
 
 #include "citygen/content.h"
@@ -48,6 +49,47 @@ Obj Looks(const VehicleShape& v, int paint) {
     }
     looks.Child(Box("roof_unit", "Roof Unit", {0, v.height + 0.12, zc - v.length * 0.15}, {v.width - 0.7, 0.25, v.length * 0.35}, "shelter_frame"));
     return looks;
+}
+
+// An exterior mirror on an arm ahead of the front corner: dark housing, and glass (the
+// built-in plane, which faces its local up) turned so that the driver's eye sees the road
+// behind along that side. The glass is a mirror only in the driver's-seat view (the
+// Activator below), where it is big enough to be worth a second render of the city.
+constexpr double kMirrorSide = 0.22;   // out from the body side
+constexpr double kMirrorAhead = 0.35;  // ahead of the nose
+constexpr double kMirrorHeight = 2.4;  // at the driver's eye, above the minimap's corner
+constexpr double kMirrorWidth = 0.26, kMirrorTall = 0.36;
+
+V3 Normalised(V3 v) {
+    const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / len, v.y / len, v.z / len};
+}
+
+// Euler angles (degrees, y then x) that turn the local up onto the unit vector n.
+V3 EulerTurningUpTo(V3 n) {
+    const double pitch = -std::acos(n.y), s = std::sin(pitch);
+    const double yaw = std::atan2(n.x / s, n.z / s);
+    const double deg = 180.0 / 3.14159265358979323846;
+    return {pitch * deg, yaw * deg, 0};
+}
+
+Obj ExteriorMirror(const std::string& side, double x, double nose, V3 eye) {
+    const V3 at{x, kMirrorHeight, nose + kMirrorAhead};
+    // The glass's normal halves the angle between the way back to the eye and the view it
+    // should give: straight back, a little outward.
+    const V3 toEye = Normalised({eye.x - at.x, eye.y - at.y, eye.z - at.z});
+    const V3 behind = Normalised({x < 0 ? -0.12 : 0.12, 0, -1});
+    const V3 n = Normalised({toEye.x + behind.x, toEye.y + behind.y, toEye.z + behind.z});
+    const V3 euler = EulerTurningUpTo(n);
+    Obj mirror("mirror_" + side, "Mirror");
+    mirror.Layer(kDetailLayer).Pos(at).Euler(euler);
+    // The plane is 10 m square: scaled to the glass. The housing sits just behind it.
+    mirror.Child(Obj("mirror_housing_" + side, "Housing").Layer(kDetailLayer).Pos({0, -0.04, 0})
+                     .Scale({kMirrorWidth + 0.05, 0.06, kMirrorTall + 0.05}).Add(MeshFilter("cube")).Add(MeshRenderer("mirror_housing")).Build());
+    mirror.Child(Obj("mirror_glass_" + side, "Glass").Layer(kDetailLayer).Active(false)
+                     .Scale({kMirrorWidth / 10, 1, kMirrorTall / 10}).Add(MeshFilter("plane")).Add(FlatRenderer("mirror_glass"))
+                     .Add(Json{{"type", "MirrorReflection"}, {"m_TextureSize", 512}, {"m_ClipPlaneOffset", Num(0.02)}}).Build());
+    return mirror;
 }
 
 // A tyre: an empty the controller moves onto the physics wheel, holding a cylinder on its side.
@@ -96,13 +138,22 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
     // Engine note and horn; their clips are generated when none is given.
     root.Add(Json{{"type", "VehicleAudio"}});
 
-    // Seen from the driver's seat, the body would fill the view: it is hidden in first person.
+    // Seen from the driver's seat, the body and its dark glass would fill the view: they are
+    // hidden in first person, and the exterior mirrors' glass reflects only there.
     Json modes = Json::array();
-    for (const char* mode : {"Chase", "FirstPerson", "Wheel", "Fixed", "Cinematic", "TopDown"})
+    for (const char* mode : {"Chase", "FirstPerson", "Wheel", "Fixed", "Cinematic", "TopDown"}) {
+        const bool inside = std::string(mode) == "FirstPerson";
         modes.push_back(Json{{"mode", mode},
-                             {"objects", Json::array({Json{{"enable", std::string(mode) != "FirstPerson"}, {"parts", Json::array({Ref("paint")})}}})}});
+                             {"objects", Json::array({Json{{"enable", !inside},
+                                                           {"parts", Json::array({Ref("paint"), Ref("windows"), Ref("windscreen"), Ref("sign")})}},
+                                                      Json{{"enable", inside},
+                                                           {"parts", Json::array({Ref("mirror_glass_l"), Ref("mirror_glass_r")})}}})}});
+    }
     root.Add(Json{{"type", "Activator"}, {"activators", modes}});
     root.Child(Looks(v, number % 3));
+    const V3 eye{kDriverEye[0], kDriverEye[1], kDriverEye[2]};
+    for (double side : {-1.0, 1.0})
+        root.Child(ExteriorMirror(side < 0 ? "l" : "r", side * (v.width / 2 + kMirrorSide), nose, eye).Build());
     root.Child(Obj("front", "Front").Tag("Front").Pos({0, kMarkerHeight, nose - kMarkerInset}).Add(
         BoxCollider({kMarkerSize, kMarkerSize, kMarkerSize}, {}, true)));
     root.Child(Obj("back", "Back").Tag("Back").Pos({0, kMarkerHeight, nose - v.length + kMarkerInset}).Add(

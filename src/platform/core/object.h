@@ -15,6 +15,20 @@ namespace engine {
 
 class Object;
 
+// Flags that mark runtime-made objects (reflection cameras, their textures) as hidden and never
+// saved. Nothing is saved at run time and there is no editor, so they are recorded, not acted on.
+enum class HideFlags : int {
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61,
+};
+
 // Shared between an object and every Ref to it; the object clears `target` when it is freed.
 struct ObjectSlot {
     Object* target = nullptr;
@@ -29,6 +43,8 @@ public:
 
     int GetInstanceID() const { return instanceId_; }
     const std::shared_ptr<ObjectSlot>& slot() const { return slot_; }
+
+    HideFlags hideFlags = HideFlags::None;
 
 protected:
     // Assets take negative ids so that they never collide with scene objects.

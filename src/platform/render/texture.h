@@ -18,18 +18,6 @@
 
 namespace engine {
 
-// Flags that keep runtime-made objects out of saved data and out of editors' lists.
-enum class HideFlags : int {
-    None = 0,
-    HideInHierarchy = 1,
-    HideInInspector = 2,
-    DontSaveInEditor = 4,
-    NotEditable = 8,
-    DontSaveInBuild = 16,
-    DontUnloadUnusedAsset = 32,
-    DontSave = 52,
-    HideAndDontSave = 61,
-};
 
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrapMode { Repeat, Clamp };
@@ -39,7 +27,6 @@ public:
     std::string name;
     FilterMode filterMode = FilterMode::Bilinear;
     TextureWrapMode wrapMode = TextureWrapMode::Repeat;
-    HideFlags hideFlags = HideFlags::None;
 
     virtual int width() const = 0;
     virtual int height() const = 0;
