@@ -102,8 +102,8 @@ std::string TimerText(float minutes, float seconds) {
 }  // namespace
 
 void GameController::StopPendingStartReShow() {
-    if (showStartLater_) StopCoroutine(*showStartLater_);
-    showStartLater_.reset();
+    for (PendingReShow& p : showStartLater_) StopCoroutine(p.routine);
+    showStartLater_.clear();
 }
 
 void GameController::LoadLevel() {

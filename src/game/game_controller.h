@@ -118,6 +118,8 @@ private:
     engine::Routine GiveBackVehicle();
     engine::Routine ShowStartLaterCR(float delay, engine::Ref<BusStop> stop);
     void StopPendingStartReShow();
+    // Whether `stop` is the start of a route on offer.
+    bool IsOffered(const BusStop& stop) const;
     void ResetAndHideContainerStops();
     // The template of the saved "TruckID" (vehicle 0 when it has none), created at `at`.
     engine::GameObject* CreateSavedVehicle(const engine::Transform* at);
@@ -129,8 +131,13 @@ private:
     GameState previousState_ = GameState::Starting;
     GameMode mode_ = GameMode::Levels;
     GameState state_ = GameState::Starting;
-    // The delayed re-show of a closed start stop, while it waits.
-    std::optional<engine::Coroutine> showStartLater_;
+    // The delayed re-shows of closed start stops, one a stop; finished ones are dropped when the
+    // next is added.
+    struct PendingReShow {
+        engine::Ref<BusStop> stop;
+        engine::Coroutine routine;
+    };
+    std::vector<PendingReShow> showStartLater_;
 };
 
 }  // namespace Orvane::Game

@@ -3,6 +3,8 @@
 // game_controller.cpp).
 #include "game/game_controller.h"
 
+#include <vector>
+
 #include "game/game_controller_internal.h"
 #include "game/player_vehicle.h"
 #include "platform/core/engine.h"
@@ -66,9 +68,11 @@ void GameController::ShowInfiniteLevel(bool enabled) {
         return;
     }
     SetActiveIfSet(level->path.get(), enabled);
+    // Opening hides every icon; closing gives it back to the offered start stops only. An icon
+    // left on over any other stop would show when that stop becomes a route's end.
     for (auto& container : stopContainers)
         for (size_t i = 0; i < 2 && i < container.stops.size(); ++i)
-            if (BusStop* stop = container.stops[i].get()) SetActiveIfSet(stop->startIcon.get(), !enabled);
+            if (BusStop* stop = container.stops[i].get()) SetActiveIfSet(stop->startIcon.get(), !enabled && IsOffered(*stop));
     // Opening: the route picker freezes the vehicle itself.
     if (enabled) return;
 
@@ -81,15 +85,27 @@ void GameController::ShowInfiniteLevel(bool enabled) {
     // without reopening the offer at once.
     BusStop* standing = level->start.get();
     SetActiveIfSet(standing, false);
-    StopPendingStartReShow();
-    showStartLater_ = StartCoroutine(ShowStartLaterCR(5, standing));
+    // Every closed stop comes back after its own wait; closing the same stop again starts its
+    // wait anew.
+    std::erase_if(showStartLater_, [&](PendingReShow& p) {
+        const bool drop = p.routine.done() || p.stop.get() == standing;
+        if (drop) StopCoroutine(p.routine);
+        return drop;
+    });
+    showStartLater_.push_back({standing, StartCoroutine(ShowStartLaterCR(5, standing))});
+}
+
+bool GameController::IsOffered(const BusStop& stop) const {
+    for (const auto& container : stopContainers)
+        for (const auto& route : container.infiniteLevels)
+            if (route && route->gameObject().activeSelf() && route->start.get() == &stop) return true;
+    return false;
 }
 
 // The stop is the one hidden when the offer closed, held from then on: the selection may have
 // moved to another route during the wait.
 engine::Routine GameController::ShowStartLaterCR(float delay, engine::Ref<BusStop> stop) {
     co_await engine::WaitForSeconds{delay};
-    showStartLater_.reset();
     if (BusStop* s = stop.get()) {
         s->gameObject().SetActive(true);
         s->Reset();

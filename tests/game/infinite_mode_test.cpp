@@ -115,6 +115,7 @@ TEST_F(InfiniteModeTest, ParkingInAnOfferedStopOpensTheOfferAndClosingItHidesThe
     Game().ShowInfiniteLevel(false);
     EXPECT_FALSE(Active("R0aPath"));
     EXPECT_TRUE(IconShown("StopS1A") && IconShown("StopS2A"));
+    for (const char* stop : {"StopS0B", "StopS1B", "StopS2B"}) EXPECT_FALSE(IconShown(stop)) << stop << " is offered by no route";
     EXPECT_FALSE(Find("StopS0A")->activeSelf());
     EXPECT_TRUE(Vehicle().canControl);
     EXPECT_FALSE(Vehicle().rigidbody()->isKinematic());
@@ -245,6 +246,32 @@ TEST_F(InfiniteModeTest, AnEmptyTankBetweenRoutesOpensTheFuelPanel) {
         Vehicle().transform().SetPosition(Find("DefaultSpawn")->transform().position());
         Frames(2);
     }
+}
+
+// Declining two offers one after the other: each closed stop comes back after its own five
+// seconds, with its icon, and a route played later shows no start icon at its end stop.
+TEST_F(InfiniteModeTest, EveryDeclinedStopComesBackAndNoEndStopShowsAStartIcon) {
+    ParkIn("StopS0A");
+    Game().ShowInfiniteLevel(true);
+    Game().ShowInfiniteLevel(false);
+    Frames(60);
+    ParkIn("StopS2A");
+    ASSERT_EQ(Game().selectedLevel.get(), &Route("R2a"));
+    Game().ShowInfiniteLevel(true);
+    Game().ShowInfiniteLevel(false);
+    EXPECT_FALSE(Find("StopS0A")->activeSelf() || Find("StopS2A")->activeSelf());
+    Vehicle().transform().SetPosition(Find("DefaultSpawn")->transform().position());
+    Frames(4 * 60 + 2);
+    EXPECT_TRUE(Active("StopS0A") && IconShown("StopS0A"));
+    EXPECT_FALSE(Find("StopS2A")->activeSelf()) << "its own wait started a second later";
+    Frames(60);
+    EXPECT_TRUE(Active("StopS2A") && IconShown("StopS2A"));
+
+    // R2a ends at S0B, whose icon must stay off.
+    ParkIn("StopS2A");
+    Game().PlayInifiniteLevel();
+    EXPECT_TRUE(Active("StopS0B"));
+    EXPECT_FALSE(IconShown("StopS0B"));
 }
 
 }  // namespace
