@@ -42,13 +42,16 @@ void VehicleSelect::Reflect(engine::Reflector<VehicleSelect>& r) {
         .Field("mainMenu", &VehicleSelect::mainMenu)
         .Field("customizeMenu", &VehicleSelect::customizeMenu)
         .Field("selectButtons", &VehicleSelect::selectButtons)
-        .Field("levelName", &VehicleSelect::levelName);
+        .Field("levelName", &VehicleSelect::levelName)
+        .Field("ShopText", &VehicleSelect::ShopText)
+        .Field("noticeSeconds", &VehicleSelect::noticeSeconds);
     r.Method("NextCar", &VehicleSelect::NextCar)
         .Method("PrevCar", &VehicleSelect::PrevCar)
         .Method("SelectCar", &VehicleSelect::SelectCar)
         .Method("BuyCar", &VehicleSelect::BuyCar)
         .Method("FreeCar", &VehicleSelect::FreeCar)
         .Method("buyFromShop", &VehicleSelect::buyFromShop)
+        .Method("CloseShop", &VehicleSelect::CloseShop)
         .Method("OpenCustomizeMenu", &VehicleSelect::OpenCustomizeMenu)
         .Method("GoToCustomize", &VehicleSelect::GoToCustomize);
 }
@@ -131,6 +134,7 @@ void VehicleSelect::ShowVehicle() {
 void VehicleSelect::NextCar() {
     if (ID >= static_cast<std::int32_t>(vehicles.size()) - 1) return;
     ++ID;
+    CloseShop();
     engine::PlayerPrefs::SetInt("TruckID", ID);
     ShowVehicle();
     ShowOwnership();
@@ -140,6 +144,7 @@ void VehicleSelect::NextCar() {
 void VehicleSelect::PrevCar() {
     if (ID <= 0) return;
     --ID;
+    CloseShop();
     engine::PlayerPrefs::SetInt("TruckID", ID);
     ShowVehicle();
     ShowOwnership();
@@ -147,7 +152,10 @@ void VehicleSelect::PrevCar() {
 }
 
 void VehicleSelect::SelectCar() {
-    if (!IsOwned()) return;
+    if (!IsOwned()) {
+        ShowNotice(kLockedText);
+        return;
+    }
     engine::PlayerPrefs::SetInt("TruckID", ID);
     SetActive(Loading, true);
     StartCoroutine(LoadLevel());
@@ -163,12 +171,33 @@ void VehicleSelect::BuyCar() {
     if (!wallet) return;
     const std::int32_t price = Values[ID];
     if (price > wallet->Coins()) {
-        SetActive(Shop, true);
+        ShowNotice(kNotEnoughCoinsText);
         return;
     }
     engine::PlayerPrefs::SetInt(OwnedKey(ID), kYes);
     wallet->GiveCoins(-price);
+    CloseShop();
     ShowOwned();
+}
+
+void VehicleSelect::ShowNotice(const char* text) {
+    if (engine::Text* t = ShopText.get()) t->text = text;
+    SetActive(Shop, true);
+    // Each showing gets the full time.
+    if (closeShop_) StopCoroutine(*closeShop_);
+    closeShop_ = StartCoroutine(CloseShopLater(noticeSeconds));
+}
+
+void VehicleSelect::CloseShop() {
+    if (closeShop_) StopCoroutine(*closeShop_);
+    closeShop_.reset();
+    SetActive(Shop, false);
+}
+
+engine::Routine VehicleSelect::CloseShopLater(float seconds) {
+    co_await engine::WaitForSeconds{seconds};
+    closeShop_.reset();
+    SetActive(Shop, false);
 }
 
 void VehicleSelect::FreeCar() {

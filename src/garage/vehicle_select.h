@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ public:
     engine::Ref<engine::Transform> point;                   // where the shown vehicle stands
     std::vector<std::int32_t> Values;                       // price in coins per vehicle number
     engine::Ref<engine::GameObject> Lock;                   // shown while the vehicle is not owned
-    engine::Ref<engine::GameObject> Shop;                   // shown when the player cannot afford it
+    // A notice over the showroom: shown when the player cannot afford the vehicle or tries to
+    // drive one not owned, with the reason in ShopText. It closes on a tap (CloseShop), when the
+    // player browses, and after noticeSeconds.
+    engine::Ref<engine::GameObject> Shop;
     engine::Ref<engine::GameObject> Buy;
     engine::Ref<engine::GameObject> Free;  // unlock by a rewarded advert
     std::int32_t ID = 0;                   // the vehicle shown
@@ -49,18 +53,25 @@ public:
     engine::Ref<engine::GameObject> customizeMenu;
     engine::Ref<engine::GameObject> selectButtons;
     std::string levelName = "Day_Scene";
+    engine::Ref<engine::Text> ShopText;
+    float noticeSeconds = 3;
     // The models made so far, by vehicle number; not a scene field.
     std::map<std::int32_t, engine::Ref<engine::GameObject>> vehiclesDict;
 
     void NextCar();
     void PrevCar();
-    // Owned vehicles only: stores "TruckID" and loads levelName behind the loading panel.
+    // Owned vehicles only: stores "TruckID" and loads levelName behind the loading panel. A
+    // vehicle not owned shows the notice with kLockedText instead.
     void SelectCar();
     // Equal balance and price is enough; a price above the balance opens the shop panel instead.
     void BuyCar();
     // Unlocks the vehicle shown when the reward arrives, if a car advert is loaded now.
     void FreeCar();
     void buyFromShop();
+    void CloseShop();
+
+    static constexpr const char* kNotEnoughCoinsText = "NOT ENOUGH COINS - EARN THEM ON THE ROAD";
+    static constexpr const char* kLockedText = "LOCKED - BUY THIS VEHICLE TO DRIVE IT";
     void OpenCustomizeMenu();
     void GoToCustomize(engine::GameObject* target);
 
@@ -79,4 +90,8 @@ private:
     void ShowVehicle();
     engine::GameObject* CreateModel(std::int32_t id);
     engine::Routine LoadLevel();
+    void ShowNotice(const char* text);
+    engine::Routine CloseShopLater(float seconds);
+
+    std::optional<engine::Coroutine> closeShop_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ const char* const kGarage = R"({"objects": [
   {"id": "spot", "name": "Spot", "transform": {"position": [10, 0, 5], "euler": [0, 90, 0]}},
   {"id": "canvas", "name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}], "children": [
     {"id": "lock", "name": "Lock", "rect": {}},
-    {"id": "shop", "name": "Shop", "rect": {}, "active": false},
+    {"id": "shop", "name": "Shop", "rect": {}, "active": false, "children": [
+      {"id": "shoptext", "name": "ShopText", "rect": {}, "components": [{"type": "Text"}]}]},
     {"id": "buy", "name": "Buy", "rect": {}},
     {"id": "free", "name": "Free", "rect": {}},
     {"id": "price", "name": "Price", "rect": {}, "components": [{"type": "Text"}]},
@@ -47,7 +49,8 @@ const char* const kGarage = R"({"objects": [
     "Lock": {"ref": "lock"}, "Shop": {"ref": "shop"}, "Buy": {"ref": "buy"}, "Free": {"ref": "free"},
     "vehiclePriceText": {"ref": "price", "component": "Text"}, "Loading": {"ref": "loading"},
     "LoadingImage": {"ref": "bar", "component": "Image"}, "LoadingText": {"ref": "percent", "component": "Text"},
-    "mainMenu": {"ref": "main"}, "customizeMenu": {"ref": "customize"}, "selectButtons": {"ref": "select"}}]}]})";
+    "mainMenu": {"ref": "main"}, "customizeMenu": {"ref": "customize"}, "selectButtons": {"ref": "select"},
+    "ShopText": {"ref": "shoptext", "component": "Text"}}]}]})";
 
 class VehicleSelectTest : public testing_support::EngineTest {
 protected:
@@ -84,6 +87,9 @@ protected:
         return n;
     }
     std::string Price() { return engine().FindByName("Price")->GetComponent<engine::Text>()->text; }
+    std::string NoticeText() {
+        return engine().FindByName("Showroom")->GetComponent<VehicleSelect>()->ShopText->text;
+    }
 
     engine::PreferenceStore store_;
     std::unique_ptr<engine::ads::AdNetwork> network_;
@@ -239,8 +245,10 @@ TEST_F(VehicleSelectTest, CustomizingIsForOwnedVehiclesOnly) {
 TEST_F(VehicleSelectTest, SelectingLoadsTheDrivingSceneBehindAProgressBar) {
     VehicleSelect& showroom = Open();
     showroom.NextCar();
-    showroom.SelectCar();  // not owned: nothing
+    showroom.SelectCar();  // not owned: refused, and the notice says why
     EXPECT_FALSE(Shown("Loading"));
+    EXPECT_TRUE(Shown("Shop"));
+    EXPECT_EQ(NoticeText(), VehicleSelect::kLockedText);
     EXPECT_EQ(PlayerPrefs::GetInt("TruckID"), 1);
 
     showroom.PrevCar();
@@ -341,6 +349,43 @@ TEST_F(VehicleSelectTest, AStoreThatHoldsTheOldGuardRunsNeitherHalf) {
     EXPECT_FALSE(PlayerPrefs::HasKey("Truck0"));
     EXPECT_FALSE(PlayerPrefs::HasKey("Coins"));
     EXPECT_FALSE(PlayerPrefs::HasKey("0Exhaust0"));
+}
+
+// The notice that the balance is short closes by itself after a few seconds, on a tap, when the
+// player browses, and once the vehicle is bought; showing it again restarts its time.
+TEST_F(VehicleSelectTest, TheNotEnoughCoinsNoticeCloses) {
+    struct Case {
+        const char* how;
+        std::function<void(VehicleSelect&)> act;
+        float frames;  // frames at 60 a second after the act, before the notice is looked at
+    };
+    const Case cases[] = {
+        {"after its time", [](VehicleSelect&) {}, 3 * 60 + 2},
+        {"on a tap", [](VehicleSelect& s) { s.CloseShop(); }, 0},
+        {"when browsing on", [](VehicleSelect& s) { s.NextCar(); }, 0},
+        {"when browsing back", [](VehicleSelect& s) { s.PrevCar(); }, 0},
+        {"when bought", [](VehicleSelect& s) {
+             PlayerPrefsUtil::SetCoins(5000);
+             Orvane::Controllers::CoinController::Instance()->GiveCoins(5000);
+             s.BuyCar();
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        store_.DeleteAll();
+        PlayerPrefsUtil::SetCoins(100);
+        VehicleSelect& showroom = Open();
+        showroom.NextCar();
+        showroom.BuyCar();
+        ASSERT_TRUE(Shown("Shop"));
+        EXPECT_EQ(NoticeText(), VehicleSelect::kNotEnoughCoinsText);
+        Frames(2 * 60);
+        EXPECT_TRUE(Shown("Shop")) << "still up after two seconds";
+        showroom.BuyCar();  // again: the full time anew
+        c.act(showroom);
+        Frames(static_cast<int>(c.frames));
+        EXPECT_FALSE(Shown("Shop"));
+    }
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ Json GarageScene() {
                 {"mainMenu", Ref("garage_main")},
                 {"customizeMenu", Ref("garage_owned")},
                 {"selectButtons", Ref("garage_select_buttons")},
-                {"levelName", "Day_Scene"}});
+                {"levelName", "Day_Scene"},
+                {"ShopText", Ref("garage_shop_text", "Text")}});
     ui.Add(Json{{"type", "CoinController"},
                 {"animateFrom", Ref("garage_coin_icon", "RectTransform")},
                 {"animateTo", Ref("garage_coin_icon", "RectTransform")},
@@ -153,9 +154,13 @@ Json GarageScene() {
     main.Child(ButtonObj("garage_free", "FREE (AD)", 0.5, 0, 170, 130, 220, 60, {Binding("garage", "VehicleSelect", "FreeCar")}));
     ui.Child(main);
 
-    // Shown when the balance is short: a notice over the showroom that does not block it.
+    // Shown when the balance is short or the vehicle shown is locked: a notice over the showroom
+    // that does not block it; a tap on it closes it (so do browsing and a few seconds).
     UiObj shop = Box("garage_shop", "Shop", 0.5, 1, 0, -220, 520, 50);
-    shop.Active(false).Add(ImageC({0.6, 0.1, 0.1}, false));
+    shop.Active(false).Add(ImageC({0.6, 0.1, 0.1}, true));
+    shop.Add(Json{{"type", "Button"},
+                  {"targetGraphic", Ref("garage_shop", "Image")},
+                  {"onClick", Json::array({Binding("garage", "VehicleSelect", "CloseShop")})}});
     shop.Child(Label("garage_shop_text", "NOT ENOUGH COINS - EARN THEM ON THE ROAD", 0.5, 0.5, 0, 0, 520, 50, 20));
     ui.Child(shop);
 
