@@ -79,6 +79,17 @@ void BuyGasUI::Check() {
     SetTexts();
 }
 
+// After a payment the balance shown and the other paid service's button follow the wallet, as
+// the HUD's counter does; the bars keep their animation.
+void BuyGasUI::AfterPayment() {
+    auto* wallet = Controllers::CoinController::Instance();
+    if (engine::Button* b = damageButton.get(); b && b->interactable)
+        b->interactable = wallet && damageCoins < wallet->Coins();
+    if (engine::Button* b = fuelButton.get(); b && b->interactable)
+        b->interactable = wallet && fuelCoins < wallet->Coins();
+    SetTexts();
+}
+
 void BuyGasUI::SetTexts() {
     if (engine::Text* t = coinsText.get())
         if (auto* wallet = Controllers::CoinController::Instance())
@@ -108,6 +119,7 @@ void BuyGasUI::FullDamage() {
     if (!wallet) return;
     wallet->GiveCoins(-damageCoins);
     Repair();
+    AfterPayment();
 }
 
 void BuyGasUI::FullFuel() {
@@ -115,6 +127,7 @@ void BuyGasUI::FullFuel() {
     if (!wallet) return;
     wallet->GiveCoins(-fuelCoins);
     Refuel();
+    AfterPayment();
 }
 
 void BuyGasUI::FreeDamage() {

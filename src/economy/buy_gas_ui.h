@@ -1,9 +1,10 @@
 // The fuel-and-repair panel of the driving scene: fill the tank or repair the vehicle for coins or
 // for a rewarded advert, or leave for the garage.
 //
-// Button states and texts are worked out when the panel starts and each time it is enabled, and do
-// not follow later changes: an advert that loads while the panel is open does not enable its free
-// button, and the panel's own balance text keeps the amount it showed until it is enabled again.
+// Button states and texts are worked out when the panel starts and each time it is enabled, and
+// after each paid service (the balance text and the paid buttons follow the wallet then); they do
+// not follow other changes: an advert that loads while the panel is open does not enable its free
+// button.
 // Prices are compared strictly: a balance equal to the price does not allow the purchase.
 //
 // With no active player vehicle every service button is disabled; without a wallet the paid ones
@@ -58,6 +59,7 @@ public:
 
 private:
     void Check();
+    void AfterPayment();
     void SetTexts();
     void Repair();
     void Refuel();

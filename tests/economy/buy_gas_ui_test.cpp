@@ -144,7 +144,7 @@ TEST_F(BuyGasUITest, FullFuelPaysFillsAndHandsTheBusBack) {
     Get<BuyGasUI>("Panel")->FullFuel();
     EXPECT_EQ(CoinController::Instance()->Coins(), 950);
     EXPECT_EQ(Get<Text>("Counter")->text, "950 $");  // the wallet's counter
-    EXPECT_EQ(Get<Text>("Coins")->text, "1,000 $");  // the panel's own, until it opens again
+    EXPECT_EQ(Get<Text>("Coins")->text, "950 $");  // the panel's own agrees with the counter
     EXPECT_EQ(Bus().fuel, 60);
     EXPECT_TRUE(Bus().canControl);
     EXPECT_TRUE(Bus().engineStarting());
@@ -155,6 +155,30 @@ TEST_F(BuyGasUITest, FullFuelPaysFillsAndHandsTheBusBack) {
     EXPECT_TRUE(Bus().engineRunning);
     Reopen();
     EXPECT_EQ(Get<Text>("Coins")->text, "950 $");
+}
+
+// A payment that leaves too little for the other service turns its button off at once, and the
+// balance shown is the wallet's, whichever service was paid.
+TEST_F(BuyGasUITest, AfterAPaymentTheBalanceAndTheOtherButtonFollowTheWallet) {
+    struct Case {
+        const char* what;
+        void (BuyGasUI::*pay)();
+        int balance;
+        const char* buttons;
+    } cases[] = {
+        {"fuel, then too little to repair", &BuyGasUI::FullFuel, 100, "0000"},
+        {"fuel, enough left to repair", &BuyGasUI::FullFuel, 101, "1000"},
+        {"repair, then too little for fuel", &BuyGasUI::FullDamage, 100, "0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.balance, 0, false);
+        ASSERT_EQ(Buttons(), "1100");
+        (Get<BuyGasUI>("Panel")->*c.pay)();
+        EXPECT_EQ(Buttons(), c.buttons);
+        EXPECT_EQ(Get<Text>("Coins")->text, engine::Format::Int(c.balance - 50) + " $");
+        EXPECT_EQ(Get<Text>("Coins")->text, Get<Text>("Counter")->text);
+    }
 }
 
 TEST_F(BuyGasUITest, FullDamagePaysAndSetsRepairNow) {
