@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "app/cli.h"
 
@@ -141,6 +143,34 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
     EXPECT_NE(printed.find("frames 9 median "), std::string::npos) << printed;
     EXPECT_NE(printed.find(" ms p95 "), std::string::npos) << printed;
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// scripts/play.sh without a display: the autopilot's run goes into a throw-away data directory,
+// never into the player's own save under $XDG_DATA_HOME (or $HOME).
+TEST(PlayScript, WithoutADisplayItLeavesThePlayersSaveAlone) {
+    const auto home = std::filesystem::temp_directory_path() / ("citybus-play-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "data");
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + home.string() + " XDG_DATA_HOME=" +
+                            (home / "data").string() + " TMPDIR=" + home.string() + " CITYBUS_NO_SETUP=1 CITYBUS_BIN=" +
+                            CITYBUS_BINARY_DIR + "/src/app/citybus " + CITYBUS_SOURCE_DIR + "/scripts/play.sh --levels 1 > " +
+                            (home / "out.txt").string() + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    std::ifstream in(home / "out.txt");
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("\"event\":\"summary\""), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(home / "data" / "citybus")) << "the player's save was written";
+    EXPECT_FALSE(std::filesystem::exists(home / ".local")) << "the player's save was written";
+    // The throw-away directory is gone again.
+    for (const auto& entry : std::filesystem::directory_iterator(home))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("citybus-play.")) << entry.path();
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
