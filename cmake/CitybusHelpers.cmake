@@ -1,6 +1,11 @@
 # One options target carries warnings and sanitizers; every citybus target links it privately.
 add_library(citybus_options INTERFACE)
 target_compile_options(citybus_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(EMSCRIPTEN)
+  # The engine catches what escapes a component; a routine's resume needs it too (see web-notes).
+  target_compile_options(citybus_options INTERFACE -fexceptions)
+  target_link_options(citybus_options INTERFACE -fexceptions)
+endif()
 if(CITYBUS_SANITIZE)
   target_compile_options(citybus_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(citybus_options INTERFACE -fsanitize=address,undefined)

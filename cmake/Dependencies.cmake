@@ -1,4 +1,9 @@
-# Every third-party library of the stack is found here, once. scripts/setup.sh installs them.
+# Every third-party library of the stack is found here, once. scripts/setup.sh installs them; the
+# browser build's come from cmake/Web.cmake.
+if(EMSCRIPTEN)
+  include(cmake/Web.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED CONFIG)

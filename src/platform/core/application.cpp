@@ -1,9 +1,14 @@
 #include "platform/core/application.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +26,9 @@
 #define CITYBUS_VERSION "0.1.0"
 #endif
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace engine {
 namespace {
@@ -54,7 +61,22 @@ std::string Printable(std::string_view s) {
     return out + "\"";
 }
 
-bool LaunchXdgOpen(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+// The page opens the link in a new tab; the URL reaches JavaScript as a string argument, never as
+// script text. A blocked pop-up yields a null window, reported as a failure.
+bool OpenWithSystem(const std::string& url) {
+    // Not 'noopener': with it window.open always returns null. The opener is cut by hand instead.
+    int opened = EM_ASM_INT({
+        var w = window.open(UTF8ToString($0), '_blank');
+        if (!w) return 0;
+        w.opener = null;
+        return 1;
+    }, url.c_str());
+    if (!opened) Debug::LogError("Application.OpenURL: the browser did not open a window (pop-up blocked?)");
+    return opened != 0;
+}
+#else
+bool OpenWithSystem(const std::string& url) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The browser must not read the game's stdin.
@@ -79,6 +101,7 @@ bool LaunchXdgOpen(const std::string& url) {
     }).detach();
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -127,7 +150,7 @@ bool Application::OpenURL(std::string_view url) {
         Debug::Log("Application.OpenURL (headless, not opened): " + accepted);
         return true;
     }
-    return LaunchXdgOpen(accepted);
+    return OpenWithSystem(accepted);
 }
 
 void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) {

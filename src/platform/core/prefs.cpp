@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 
 #include <cerrno>
 #include <charconv>
@@ -71,6 +75,11 @@ int PosixFileSystem::Unlink(const fs::path& path) {
 }
 
 int PosixFileSystem::FsyncDir(const fs::path& dir) {
+#ifdef __EMSCRIPTEN__
+    // In the browser a directory's files are made durable by copying the in-memory file system to
+    // IndexedDB, which the page does asynchronously (coalescing overlapping requests).
+    EM_ASM({ if (Module.citybusPersist) Module.citybusPersist(); });
+#endif
     int fd;
     do {
         fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

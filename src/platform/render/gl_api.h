@@ -6,6 +6,10 @@
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
+// Desktop-only state, named so that the shared code compiles; ES contexts never set it.
+#ifndef GL_TEXTURE_SWIZZLE_RGBA
+#define GL_TEXTURE_SWIZZLE_RGBA 0x8E46
+#endif
 #else
 #include <epoxy/gl.h>
 #endif
