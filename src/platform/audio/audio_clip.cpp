@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -63,7 +64,12 @@ std::unique_ptr<AudioClip> DecodeWav(const std::string& fullPath, std::string na
 std::unique_ptr<AudioClip> DecodeOgg(const std::string& fullPath, std::string name) {
     int channels = 0, rate = 0;
     short* pcm = nullptr;
-    int frames = stb_vorbis_decode_filename(fullPath.c_str(), &channels, &rate, &pcm);
+    // Read here and decoded from memory: the browser build's decoder (SDL_mixer's copy) has no stdio.
+    std::ifstream in(fullPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw std::runtime_error("cannot read the file");
+    int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                          static_cast<int>(bytes.size()), &channels, &rate, &pcm);
     std::unique_ptr<short, decltype(&std::free)> owned(pcm, &std::free);
     if (frames < 0 || !pcm) throw std::runtime_error("not a readable Ogg Vorbis file");
     CheckFormat(channels, rate);
