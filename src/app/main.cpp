@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,143 @@ std::string AssetRoot() {
     return CITYBUS_ASSET_DIR;
 }
 
+// One run of the game, from the parsed command line to the final save. It lives on the heap, and
+// its frame loop is a step function, because the browser's frame loop returns from main before
+// the first frame and calls back on every animation frame.
+class Session {
+public:
+    explicit Session(const citybus::Options& opt) : opt_(opt), store_(engine::ResolveDataDir(opt.dataDir)) {}
+
+    // Builds the engine and loads the first scene. Returns an exit code if the run cannot start.
+    std::optional<int> Start() {
+        engine::Application::SetHeadless(opt_.headless);
+        if (opt_.seed) engine::Random::InitState(*opt_.seed);
+        store_.Load();
+        engine::PreferenceStore::SetCurrent(&store_);
+        engine::Application::SetPersistentDataPath(store_.dataDir().string());
+
+        world_ = std::make_unique<World>();
+        engine::Engine& engine = world_->engine;
+        engine.SetAssetRoot(AssetRoot());
+        citybus::RegisterEverything(engine);
+        // The window polls SDL before the input system reads what it fed, so it joins the frame first.
+        if (!opt_.headless) {
+            engine::WindowOptions wo;
+            const bool timing = opt_.screenshot || opt_.frameStats;
+            wo.frameCap = timing ? 0 : 60;
+            wo.vsync = !timing;
+            std::string error;
+            world_->window = engine::GameWindow::Open(wo, &error);
+            if (!world_->window) {
+                std::cerr << "citybus: no window (" << error << "); use --headless to run without one\n";
+                world_.reset();
+                engine::PreferenceStore::SetCurrent(nullptr);
+                return 1;
+            }
+            world_->window->Attach(engine);
+        } else {
+            auto backend = std::make_unique<engine::NullBackend>();
+            backend->countDraws = false;
+            world_->nullRenderer = std::make_unique<engine::RenderSystem>(std::move(backend));
+            world_->nullRenderer->Attach(engine);
+        }
+        world_->runtime = std::make_unique<citybus::Runtime>(engine, opt_.headless);
+        world_->writeBehind = std::make_unique<PrefsWriteBehind>(store_);
+        engine.AddSystem(world_->writeBehind.get());
+        // --autoplay: the autopilot plays from the first scene on; --levels ends it, --report logs it.
+        world_->report = citybus::driving::OpenReport(opt_.report);
+        if (opt_.autoplay)
+            world_->autoplay = std::make_unique<citybus::driving::Autoplay>(
+                engine, citybus::driving::Autoplay::Options{opt_.levels.value_or(0), world_->report.get()});
+
+        try {
+            engine.LoadSceneNow(opt_.scene);
+        } catch (const std::exception& e) {
+            std::cerr << "citybus: " << e.what() << "\n";
+            engine.RemoveSystem(world_->writeBehind.get());
+            world_.reset();
+            engine::PreferenceStore::SetCurrent(nullptr);
+            return 2;
+        }
+
+        if (opt_.quality) engine::QualitySettings::SetQualityLevel(*opt_.quality, true);
+        if (opt_.renderScale) engine::QualitySettings::SetRenderScale(*opt_.renderScale);
+        wallStart_ = std::chrono::steady_clock::now();
+        if (engine::GameWindow* window = world_->window.get()) {
+            if (opt_.frameStats) {
+                const char* threads = std::getenv("LP_NUM_THREADS");
+                std::printf("citybus frame stats: scene %s, %s (%s), %dx%d, quality %s, render scale %g, %u cores, LP_NUM_THREADS %s\n",
+                            opt_.scene.c_str(), window->backend().description().c_str(), window->videoDriver(),
+                            engine::Screen::width(), engine::Screen::height(),
+                            engine::QualitySettings::names()[static_cast<size_t>(engine::QualitySettings::GetQualityLevel())].c_str(),
+                            static_cast<double>(engine::QualitySettings::renderScale()), std::thread::hardware_concurrency(), threads ? threads : "unset");
+                std::fflush(stdout);
+            }
+            engine::WindowedRunOptions run;
+            run.frames = opt_.frames.value_or(0);
+            run.screenshot = opt_.screenshot.value_or("");
+            run.printFrameStats = opt_.frameStats;
+            run.fixedDt = opt_.fixedDt.value_or(0);
+            run.maxGameSeconds = opt_.maxGameSeconds.value_or(0);
+            world_->run = std::make_unique<engine::WindowedRun>(engine, *window, run);
+        }
+        return std::nullopt;
+    }
+
+    // One frame; false once the run is over.
+    bool Step() {
+        if (world_->run) return world_->run->Step();
+        if (engine::Application::quitRequested()) return false;
+        world_->engine.Frame(opt_.fixedDt.value_or(1.0f / 60.0f));
+        return !(opt_.maxGameSeconds && world_->engine.time().unscaledTime + 1e-9 >= *opt_.maxGameSeconds);
+    }
+
+    // After the last frame: the report's summary, the quit callbacks and the final save.
+    int Finish() {
+        int exitCode = 0;
+        if (world_->run) {
+            engine::WindowedRunResult r = world_->run->Finish();
+            if (opt_.frameStats) {
+                const engine::RenderStats& st = world_->window->renderSystem().lastFrameStats();
+                std::printf("last frame: %d cameras, %d renderers drawn, %d shadow casters, %d draw calls, %lld triangles\n",
+                            st.cameras, st.visibleRenderers, st.shadowCasters, st.drawCalls, st.triangles);
+            }
+            if (opt_.screenshot && !r.screenshotWritten) {
+                std::cerr << "citybus: screenshot not written: " << r.error << "\n";
+                exitCode = 1;
+            }
+        }
+        if (world_->autoplay) {
+            world_->autoplay->WriteSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count());
+            exitCode = exitCode ? exitCode : world_->autoplay->ExitCode();
+        }
+        world_->engine.ApplicationQuit();
+        world_->engine.RemoveSystem(world_->writeBehind.get());
+        world_.reset();  // the engine and its scene go before the final save, as they always have
+        if (!store_.Save()) exitCode = exitCode ? exitCode : 1;
+        engine::PreferenceStore::SetCurrent(nullptr);
+        return exitCode;
+    }
+
+private:
+    // What lives as long as the engine, destroyed in reverse order of declaration.
+    struct World {
+        engine::Engine engine;
+        std::unique_ptr<engine::GameWindow> window;
+        std::unique_ptr<engine::RenderSystem> nullRenderer;
+        std::unique_ptr<citybus::Runtime> runtime;
+        std::unique_ptr<PrefsWriteBehind> writeBehind;
+        std::unique_ptr<std::ostream> report;
+        std::unique_ptr<citybus::driving::Autoplay> autoplay;
+        std::unique_ptr<engine::WindowedRun> run;
+    };
+
+    citybus::Options opt_;
+    engine::PreferenceStore store_;
+    std::unique_ptr<World> world_;
+    std::chrono::steady_clock::time_point wallStart_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,105 +202,9 @@ int main(int argc, char** argv) {
         std::cerr << "citybus: --screenshot draws frames, so it cannot run --headless\n\n" << citybus::Usage();
         return 2;
     }
-    const bool headless = opt.headless;
-    engine::Application::SetHeadless(headless);
-    if (opt.seed) engine::Random::InitState(*opt.seed);
 
-    engine::PreferenceStore store(engine::ResolveDataDir(opt.dataDir));
-    store.Load();
-    engine::PreferenceStore::SetCurrent(&store);
-    engine::Application::SetPersistentDataPath(store.dataDir().string());
-
-    int exitCode = 0;
-    {
-        engine::Engine engine;
-        engine.SetAssetRoot(AssetRoot());
-        citybus::RegisterEverything(engine);
-        // The window polls SDL before the input system reads what it fed, so it joins the frame first.
-        std::unique_ptr<engine::GameWindow> window;
-        std::unique_ptr<engine::RenderSystem> nullRenderer;
-        if (!headless) {
-            engine::WindowOptions wo;
-            const bool timing = opt.screenshot || opt.frameStats;
-            wo.frameCap = timing ? 0 : 60;
-            wo.vsync = !timing;
-            std::string error;
-            window = engine::GameWindow::Open(wo, &error);
-            if (!window) {
-                std::cerr << "citybus: no window (" << error << "); use --headless to run without one\n";
-                engine::PreferenceStore::SetCurrent(nullptr);
-                return 1;
-            }
-            window->Attach(engine);
-        } else {
-            auto backend = std::make_unique<engine::NullBackend>();
-            backend->countDraws = false;
-            nullRenderer = std::make_unique<engine::RenderSystem>(std::move(backend));
-            nullRenderer->Attach(engine);
-        }
-        citybus::Runtime runtime(engine, headless);
-        PrefsWriteBehind writeBehind(store);
-        engine.AddSystem(&writeBehind);
-        // --autoplay: the autopilot plays from the first scene on; --levels ends it, --report logs it.
-        std::unique_ptr<std::ostream> report = citybus::driving::OpenReport(opt.report);
-        std::unique_ptr<citybus::driving::Autoplay> autoplay;
-        if (opt.autoplay)
-            autoplay = std::make_unique<citybus::driving::Autoplay>(
-                engine, citybus::driving::Autoplay::Options{opt.levels.value_or(0), report.get()});
-
-        try {
-            engine.LoadSceneNow(opt.scene);
-        } catch (const std::exception& e) {
-            std::cerr << "citybus: " << e.what() << "\n";
-            engine.RemoveSystem(&writeBehind);
-            engine::PreferenceStore::SetCurrent(nullptr);
-            return 2;
-        }
-
-        if (opt.quality) engine::QualitySettings::SetQualityLevel(*opt.quality, true);
-        if (opt.renderScale) engine::QualitySettings::SetRenderScale(*opt.renderScale);
-        const auto wallStart = std::chrono::steady_clock::now();
-        if (window && opt.frameStats) {
-            const char* threads = std::getenv("LP_NUM_THREADS");
-            std::printf("citybus frame stats: scene %s, %s (%s), %dx%d, quality %s, render scale %g, %u cores, LP_NUM_THREADS %s\n",
-                        opt.scene.c_str(), window->backend().description().c_str(), window->videoDriver(),
-                        engine::Screen::width(), engine::Screen::height(),
-                        engine::QualitySettings::names()[static_cast<size_t>(engine::QualitySettings::GetQualityLevel())].c_str(),
-                        static_cast<double>(engine::QualitySettings::renderScale()), std::thread::hardware_concurrency(), threads ? threads : "unset");
-            std::fflush(stdout);
-        }
-        if (window) {
-            engine::WindowedRunOptions run;
-            run.frames = opt.frames.value_or(0);
-            run.screenshot = opt.screenshot.value_or("");
-            run.printFrameStats = opt.frameStats;
-            run.fixedDt = opt.fixedDt.value_or(0);
-            run.maxGameSeconds = opt.maxGameSeconds.value_or(0);
-            engine::WindowedRunResult r = engine::RunWindowed(engine, *window, run);
-            if (opt.frameStats) {
-                const engine::RenderStats& st = window->renderSystem().lastFrameStats();
-                std::printf("last frame: %d cameras, %d renderers drawn, %d shadow casters, %d draw calls, %lld triangles\n",
-                            st.cameras, st.visibleRenderers, st.shadowCasters, st.drawCalls, st.triangles);
-            }
-            if (opt.screenshot && !r.screenshotWritten) {
-                std::cerr << "citybus: screenshot not written: " << r.error << "\n";
-                exitCode = 1;
-            }
-        } else {
-            const float dt = opt.fixedDt.value_or(1.0f / 60.0f);
-            while (!engine::Application::quitRequested()) {
-                engine.Frame(dt);
-                if (opt.maxGameSeconds && engine.time().unscaledTime + 1e-9 >= *opt.maxGameSeconds) break;
-            }
-        }
-        if (autoplay) {
-            autoplay->WriteSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
-            exitCode = exitCode ? exitCode : autoplay->ExitCode();
-        }
-        engine.ApplicationQuit();
-        engine.RemoveSystem(&writeBehind);
-    }
-    if (!store.Save()) exitCode = exitCode ? exitCode : 1;
-    engine::PreferenceStore::SetCurrent(nullptr);
-    return exitCode;
+    auto session = std::make_shared<Session>(opt);
+    if (std::optional<int> failed = session->Start()) return *failed;
+    return engine::Application::RunFrameLoop([session] { return session->Step(); },
+                                             [session] { return session->Finish(); });
 }

@@ -105,6 +105,36 @@ bool OpenWithSystem(const std::string& url) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+namespace {
+struct BrowserLoop {
+    std::function<bool()> step;
+    std::function<int()> finished;
+};
+
+void BrowserFrame(void* arg) {
+    auto* loop = static_cast<BrowserLoop*>(arg);
+    if (loop->step()) return;
+    emscripten_cancel_main_loop();
+    auto finished = std::move(loop->finished);
+    delete loop;
+    emscripten_force_exit(finished());
+}
+}  // namespace
+
+int Application::RunFrameLoop(std::function<bool()> step, std::function<int()> finished) {
+    // fps 0: on the browser's animation frames; no simulated infinite loop, so main returns.
+    emscripten_set_main_loop_arg(&BrowserFrame, new BrowserLoop{std::move(step), std::move(finished)}, 0, false);
+    return 0;
+}
+#else
+int Application::RunFrameLoop(std::function<bool()> step, std::function<int()> finished) {
+    while (step()) {
+    }
+    return finished();
+}
+#endif
+
 void Application::Quit() { GetState().quitRequested = true; }
 bool Application::quitRequested() { return GetState().quitRequested; }
 void Application::ResetQuit() { GetState().quitRequested = false; }

@@ -43,6 +43,12 @@ public:
 
     static bool isHeadless();
     static void SetHeadless(bool headless);
+
+    // Calls step once a frame until it returns false, then finished once, whose result is the
+    // program's exit code. On the desktop it loops and returns that code; in the browser it hands
+    // the loop to the page's animation frames and returns 0 at once (so everything step uses must
+    // outlive the caller's stack), and the code reaches the page through Module.onExit.
+    static int RunFrameLoop(std::function<bool()> step, std::function<int()> finished);
 };
 
 }  // namespace engine

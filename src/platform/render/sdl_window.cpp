@@ -259,53 +259,68 @@ void GameWindow::OnRender() {
     }
     SDL_GL_SwapWindow(impl_->window);
     if (impl_->finishEachFrame) glFinish();
-    // Without vsync, sleep off the rest of the frame so a menu does not spin a core.
+    // Without vsync, sleep off the rest of the frame so a menu does not spin a core. (In the
+    // browser the page's animation frames set the pace, and a sleep would stall the page.)
+#ifndef __EMSCRIPTEN__
     if (!vsync_ && options_.frameCap > 0) {
         double frame = 1.0 / options_.frameCap;
         double wait = lastPresent_ + frame - Now();
         if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
     }
+#endif
     lastPresent_ = Now();
 }
 
-WindowedRunResult RunWindowed(Engine& engine, GameWindow& window, const WindowedRunOptions& options) {
-    WindowedRunResult result;
-    bool wasFinishing = window.finishEachFrame();
+WindowedRun::WindowedRun(Engine& engine, GameWindow& window, const WindowedRunOptions& options)
+    : engine_(engine), window_(window), options_(options) {
+    wasFinishing_ = window.finishEachFrame();
     if (options.printFrameStats) window.SetFinishEachFrame(true);
-    std::vector<double> times;
-    double last = Now();
-    for (;;) {
-        if (Application::quitRequested()) break;
-        if (options.frames > 0 && result.framesRun >= options.frames) break;
-        if (options.maxGameSeconds > 0 && engine.time().unscaledTime + 1e-9 >= options.maxGameSeconds) break;
-        bool lastFrame = options.frames > 0 && result.framesRun == options.frames - 1;
-        if (lastFrame && !options.screenshot.empty()) window.CaptureNextFrame(options.screenshot);
-        double start = Now();
-        float dt = options.fixedDt > 0 ? options.fixedDt : static_cast<float>(start - last);
-        // A frame's time runs from its start to the next one's, so whatever the renderer still
-        // does after Frame returns is charged to the frame that caused it.
-        if (result.framesRun > options.warmupFrames) times.push_back((start - last) * 1000.0);
-        last = start;
-        engine.Frame(dt);
-        ++result.framesRun;
-        // The capture's read-back and PNG encoding are not the game's frame time.
-        if (lastFrame && !options.screenshot.empty()) break;
-    }
-    window.SetFinishEachFrame(wasFinishing);
-    if (!options.screenshot.empty()) {
-        result.screenshotWritten = window.captureDone() && window.captureSucceeded();
+    last_ = Now();
+}
+
+bool WindowedRun::Step() {
+    if (Application::quitRequested()) return false;
+    if (options_.frames > 0 && result_.framesRun >= options_.frames) return false;
+    if (options_.maxGameSeconds > 0 && engine_.time().unscaledTime + 1e-9 >= options_.maxGameSeconds) return false;
+    bool lastFrame = options_.frames > 0 && result_.framesRun == options_.frames - 1;
+    if (lastFrame && !options_.screenshot.empty()) window_.CaptureNextFrame(options_.screenshot);
+    double start = Now();
+    float dt = options_.fixedDt > 0 ? options_.fixedDt : static_cast<float>(start - last_);
+    // A frame's time runs from its start to the next one's, so whatever the renderer still
+    // does after Frame returns is charged to the frame that caused it.
+    if (result_.framesRun > options_.warmupFrames) times_.push_back((start - last_) * 1000.0);
+    last_ = start;
+    engine_.Frame(dt);
+    ++result_.framesRun;
+    // The capture's read-back and PNG encoding are not the game's frame time.
+    return !(lastFrame && !options_.screenshot.empty());
+}
+
+WindowedRunResult WindowedRun::Finish() {
+    WindowedRunResult result = result_;
+    window_.SetFinishEachFrame(wasFinishing_);
+    if (!options_.screenshot.empty()) {
+        result.screenshotWritten = window_.captureDone() && window_.captureSucceeded();
         if (!result.screenshotWritten)
-            result.error = window.captureDone() ? window.lastCaptureError() : "the run ended before the screenshot frame";
+            result.error = window_.captureDone() ? window_.lastCaptureError() : "the run ended before the screenshot frame";
     }
+    std::vector<double> times = times_;
     result.timedFrames = static_cast<int>(times.size());
     if (!times.empty()) {
         std::sort(times.begin(), times.end());
         result.medianMs = times[times.size() / 2];
         result.p95Ms = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.95))];
     }
-    if (options.printFrameStats)
+    if (options_.printFrameStats)
         std::printf("frames %zu median %.2f ms p95 %.2f ms\n", times.size(), result.medianMs, result.p95Ms);
     return result;
+}
+
+WindowedRunResult RunWindowed(Engine& engine, GameWindow& window, const WindowedRunOptions& options) {
+    WindowedRun run(engine, window, options);
+    while (run.Step()) {
+    }
+    return run.Finish();
 }
 
 }  // namespace engine

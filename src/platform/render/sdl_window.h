@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/render/render_system.h"
@@ -118,5 +119,23 @@ struct WindowedRunResult {
     double medianMs = 0, p95Ms = 0;
 };
 WindowedRunResult RunWindowed(Engine& engine, GameWindow& window, const WindowedRunOptions& options);
+
+// The same run a frame at a time, for a frame loop that someone else drives (the browser's):
+// Step until it returns false, then Finish once.
+class WindowedRun {
+public:
+    WindowedRun(Engine& engine, GameWindow& window, const WindowedRunOptions& options);
+    bool Step();
+    WindowedRunResult Finish();
+
+private:
+    Engine& engine_;
+    GameWindow& window_;
+    WindowedRunOptions options_;
+    WindowedRunResult result_;
+    bool wasFinishing_ = false;
+    std::vector<double> times_;
+    double last_ = 0;
+};
 
 }  // namespace engine
