@@ -326,7 +326,9 @@ bool Autopilot::PlanToOffer(engine::VehicleController& vehicle) {
     if (!at.valid()) return Fail("no lane ahead of the vehicle");
     DrivePath best;
     BusStop* bestStop = nullptr;
-    // The offered start stops are the ones whose start icon is up.
+    int bestPlays = 0;
+    // The offered start stops are the ones whose start icon is up. The least played route wins,
+    // the nearest among equals: always the nearest would settle into a loop of a few routes.
     for (BusStop* stop : engine::Engine::Get().FindObjectsOfType<BusStop>()) {
         if (!stop->startIcon || !stop->startIcon->activeSelf()) continue;
         Bay bay = BayOf(*stop);
@@ -339,9 +341,12 @@ bool Autopilot::PlanToOffer(engine::VehicleController& vehicle) {
         if (way.length() <= merge.length() + 1) continue;
         const DrivePath& lane = map_->LanePath(approach.lane);
         way.Append(IntoBay(lane.At(approach.s), lane.TangentAt(approach.s), bay, OriginToFront(vehicle)));
-        if (!bestStop || way.length() < best.length()) {
+        const Level* route = stop->Level();
+        const int plays = route ? route->PlayedCount() : 0;
+        if (!bestStop || plays < bestPlays || (plays == bestPlays && way.length() < best.length())) {
             best = std::move(way);
             bestStop = stop;
+            bestPlays = plays;
             targetBay_ = bay;
         }
     }

@@ -11,8 +11,9 @@
 //                              the end bay until the front marker stands in the front sensor, and
 //                              waits out the countdown; a bad stop is corrected by reversing out
 //                              of the bay and driving in again;
-//   Starting in mode Infinite  drives to the nearest offered start stop, parks in its bay and
-//                              presses the route panel's play button;
+//   Starting in mode Infinite  drives to the offered start stop whose route was played least (the
+//                              nearest among equals), parks in its bay and presses the route
+//                              panel's play button;
 //   Finished / Failed          presses next level, the infinite-mode button, or retry.
 // It also fills the tank on the fuel panel when the tank runs dry.
 #pragma once
