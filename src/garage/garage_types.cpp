@@ -16,6 +16,7 @@ void RegisterGarageTypes(engine::TypeRegistry& types) {
     types.Register<Success>("Success");
     types.Register<LevelLoader>("LevelLoader");
     types.Register<Statistics>("Statistics");
+    types.Register<PanelSwitch>("PanelSwitch");
     types.Register<T_Exhaust>("T_Exhaust");
     types.Register<T_Guard>("T_Guard");
     types.Register<T_Horn>("T_Horn");

@@ -34,6 +34,20 @@ void MainMenu::Reflect(engine::Reflector<MainMenu>& r) {
     r.Method("LoadLevel", &MainMenu::LoadLevel).Method("Exit", &MainMenu::Exit);
 }
 
+// ---- PanelSwitch --------------------------------------------------------------------------------
+
+void PanelSwitch::Show(engine::GameObject* target) {
+    if (target) target->SetActive(true);
+}
+
+void PanelSwitch::Hide(engine::GameObject* target) {
+    if (target) target->SetActive(false);
+}
+
+void PanelSwitch::Reflect(engine::Reflector<PanelSwitch>& r) {
+    r.Method("Show", &PanelSwitch::Show).Method("Hide", &PanelSwitch::Hide);
+}
+
 // ---- Success -------------------------------------------------------------------------------------
 
 void Success::ShowLoading() { SetText(LoadingTXT, "Loading..."); }

@@ -1,6 +1,7 @@
 // The small components that join the older scenes and show saved totals: MainMenu (load a scene
-// by name, quit), Success (the result panel of the older level scenes), LevelLoader (activates the
-// saved level of a scene holding several) and Statistics (the saved totals and experience bar).
+// by name, quit), PanelSwitch (show and hide a panel), Success (the result panel of the older
+// level scenes), LevelLoader (activates the saved level of a scene holding several) and
+// Statistics (the saved totals and experience bar).
 //
 // Saved progress, all plain keys: "TruckLevelID" (the level to play in the older level scenes;
 // Success.Continue adds 1, LevelLoader reads it) and the totals Statistics shows: "TotalPassed",
@@ -72,6 +73,15 @@ public:
     void Start() override;
 
     static void Reflect(engine::Reflector<LevelLoader>& r);
+};
+
+// Buttons that show and hide panels of the scene (the garage's workshop panels).
+class PanelSwitch : public engine::Component {
+public:
+    void Show(engine::GameObject* target);
+    void Hide(engine::GameObject* target);
+
+    static void Reflect(engine::Reflector<PanelSwitch>& r);
 };
 
 class Statistics : public engine::Component {

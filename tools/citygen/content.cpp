@@ -1,4 +1,5 @@
 #include "citygen/content.h"
+#include "citygen/garage_kit.h"
 
 #include "citygen/hud.h"
 #include "citygen/play_menus.h"
@@ -16,8 +17,13 @@ std::vector<ContentFile> GenerateContent(const City& city) {
     out.push_back({kRouteMapTexture, ToText(Json{{"width", 640}, {"height", 576}})});
     out.push_back({kCoinSound, ToText(Json{{"generator", "tone"}, {"frequency", 1320}, {"seconds", Num(0.12)}, {"amplitude", Num(0.4)}})});
     AddSounds(out);
+    AddWorkshopSounds(out);
     Json day = DayScene(city);
     day["objects"].push_back(SoundObject(kAmbienceSound, 0.35, true));
+    // The garage's settings panel, hidden, for the pause menu to open; its loader applies the
+    // saved effects, volume and window size when the drive starts.
+    day["objects"].push_back(SettingsCanvas("drive_", 30));
+    day["objects"].push_back(SettingsLoaderObject("main_camera", "sounds_loop"));
     out.push_back({"scenes/Day_Scene.json", ToText(day)});
     Json title = TitleScene();
     title["objects"].push_back(SoundObject(kMusicSound, 0.5, false));

@@ -52,6 +52,7 @@ const MaterialDef kMaterialDefs[] = {
     {"bus_paint_2", "Standard", {0.15, 0.60, 0.30}},
     {"bus_glass", "Standard", {0.12, 0.16, 0.22}},
     {"tyre", "Standard", {0.08, 0.08, 0.08}},
+    {"chrome", "Standard", {0.78, 0.80, 0.84}},
     {"sign_amber", "Self-Illumin/Diffuse", {1, 0.65, 0.1}},
     {"light_white", "Self-Illumin/Diffuse", {1, 1, 0.92}},
     {"light_red", "Self-Illumin/Diffuse", {0.9, 0.05, 0.05}},

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "citygen/content.h"
+#include "citygen/garage_kit.h"
 #include "citygen/hud.h"
 #include "citygen/scene_kit.h"
 #include "citygen/ui_kit.h"
@@ -84,7 +85,21 @@ Json GarageScene() {
     Json objects = Json::array();
     objects.push_back(AdsControllerObject());
     objects.push_back(Lights());
-    objects.push_back(MainCamera({-12, 3.5, -9}, {8, 50, 0}));
+    // The orbit camera circles the display point; it starts where the camera is placed.
+    Json camera = MainCamera({-12, 3.5, -9}, {8, 50, 0});
+    camera["components"].push_back(Json{{"type", "CameraMove"},
+                                        {"target", Ref("display_point", "Transform")},
+                                        {"distance", Num(15)},
+                                        {"minDistance", Num(9)},
+                                        {"maxDistance", Num(24)},
+                                        {"yMinLimit", 2},
+                                        {"yMaxLimit", 60},
+                                        {"pinchSpeed", Num(0.5)},
+                                        {"yOffset", Num(1.5)},
+                                        {"newXValue", Num(50)},
+                                        {"canDrag", true},
+                                        {"isGarage", true}});
+    objects.push_back(camera);
     objects.push_back(Floor(true));
     objects.push_back(Obj("display_point", "Display Point").Euler({0, 20, 0}).Build());
 
@@ -144,6 +159,15 @@ Json GarageScene() {
     UiObj owned = Box("garage_owned", "Owned", 0.5, 1, 0, -160, 200, 44);
     owned.Add(ImageC(kGreen, false));
     owned.Child(Label("garage_owned_text", "OWNED", 0.5, 0.5, 0, 0, 200, 44, 24));
+    // Customizing is for owned vehicles, so its button sits with the owned sign.
+    owned.Child(ButtonObj("garage_customize", "CUSTOMIZE", 0.5, 0, 0, -60, 240, 52,
+                          {Binding("garage", "VehicleSelect", "OpenCustomizeMenu"),
+                           Binding("workshop", "PanelSwitch", "Show", Ref("workshop_customize")),
+                           Binding("workshop", "PanelSwitch", "Hide", Ref("workshop_buttons")),
+                           Binding("workshop", "T_ExhaustSelection", "UpdateLocks"),
+                           Binding("workshop", "T_GuardSelection", "UpdateLocks"),
+                           Binding("workshop", "T_HornSelection", "UpdateLocks")},
+                          kGold));
     main.Child(owned);
     UiObj select = FullScreen("garage_select_buttons", "Select Buttons");
     select.Child(ButtonObj("garage_prev", "<", 0, 0.5, 40, 0, 90, 90, {Binding("garage", "VehicleSelect", "PrevCar")}, kGrey));
@@ -176,6 +200,10 @@ Json GarageScene() {
     loading.Child(Label("garage_loading_text", "0 %", 0.5, 0.5, 0, -50, 200, 40, 26));
     ui.Child(loading);
     objects.push_back(ui.Build());
+    objects.push_back(WorkshopCanvas());
+    objects.push_back(SettingsCanvas("garage_", 20));
+    // The background sound it switches is the scene's music (the sound object's loop).
+    objects.push_back(SettingsLoaderObject("main_camera", "sounds_loop"));
     return Json{{"name", "Garage: the vehicle showroom"}, {"objects", objects}};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "citygen/content.h"
+#include "citygen/garage_kit.h"
 #include "citygen/scene_kit.h"
 
 namespace citygen {
@@ -136,7 +137,10 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
                   {"handbrakeTorque", Num(12000 * scale)},
                   {"engineBrakeTorque", Num(600 * scale)}});
     // Engine note and horn; their clips are generated when none is given.
-    root.Add(Json{{"type", "VehicleAudio"}});
+    // The kit's horn sounds the horn chosen in the garage on H; the vehicle's own horn stays
+    // silent so that one press makes one sound.
+    root.Add(Json{{"type", "VehicleAudio"}, {"hornVolume", 0}});
+    AddDrivingKit(root, v, scale, 3600, 8000);
 
     // Seen from the driver's seat, the body and its dark glass would fill the view: they are
     // hidden in first person, and the exterior mirrors' glass reflects only there.
@@ -154,6 +158,7 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
     const V3 eye{kDriverEye[0], kDriverEye[1], kDriverEye[2]};
     for (double side : {-1.0, 1.0})
         root.Child(ExteriorMirror(side < 0 ? "l" : "r", side * (v.width / 2 + kMirrorSide), nose, eye).Build());
+    root.Child(VehicleParts(v, number));
     root.Child(Obj("front", "Front").Tag("Front").Pos({0, kMarkerHeight, nose - kMarkerInset}).Add(
         BoxCollider({kMarkerSize, kMarkerSize, kMarkerSize}, {}, true)));
     root.Child(Obj("back", "Back").Tag("Back").Pos({0, kMarkerHeight, nose - v.length + kMarkerInset}).Add(
@@ -168,6 +173,7 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
 Json ShowroomModel(const VehicleShape& v, int number) {
     Obj root("model", v.name);
     root.Child(Looks(v, number % 3));
+    root.Child(VehicleParts(v, number));
     const double x = v.width / 2 - kTrackInset;
     int i = 0;
     for (double z : {FrontAxle(v), RearAxle(v)})
