@@ -9,8 +9,8 @@ namespace citybus {
 std::string Usage() {
     return "usage: citybus [--scene NAME] [--data-dir DIR] [--headless] [--fixed-dt S] [--autoplay]\n"
            "               [--levels N] [--max-game-seconds S] [--report FILE|-] [--screenshot FILE --frames N]\n"
-           "               [--frame-stats --frames N] [--quality 0|1|2] [--render-scale S] [--seed N]\n"
-           "               [--version] [--help]\n"
+           "               [--frame-stats --frames N] [--quality 0|1|2] [--render-scale S]\n"
+           "               [--driver pilot|human] [--seed N] [--version] [--help]\n"
            "\n"
            "  --scene NAME          start in scene NAME (default: the title scene, Giris)\n"
            "  --data-dir DIR        where saved progress lives (default: $XDG_DATA_HOME/citybus)\n"
@@ -25,6 +25,8 @@ std::string Usage() {
            "                        the frame times (median, 95th percentile)\n"
            "  --quality 0|1|2       start at quality level Low, Medium (the default) or High\n"
            "  --render-scale S      draw the scene at S (0.5 to 1) of the window's size, stretched over it\n"
+           "  --driver pilot|human  with --autoplay: the autopilot (the default), or a driver limited as a\n"
+           "                        person is (on/off keys, a decision every 0.2 s, 0.25 s to react)\n"
            "  --seed N              seed of the game's random source\n"
            "  --version             print the version\n"
            "  --help                print this text\n";
@@ -79,6 +81,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             } else {
                 o.maxGameSeconds = *f;
             }
+        } else if (a == "--driver") {
+            if (!value(v) || (v != "pilot" && v != "human")) return fail("--driver needs pilot or human, got '" + v + "'");
+            o.humanDriver = v == "human";
+            o.driverGiven = true;
         } else if (a == "--quality") {
             auto n = value(v) ? engine::Format::ParseInt(v) : std::nullopt;
             if (!n || *n < 0 || *n > 2) return fail("--quality needs 0 (Low), 1 (Medium) or 2 (High), got '" + v + "'");
@@ -104,6 +110,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (o.frames && !o.screenshot && !o.frameStats) return fail("--frames is used with --screenshot FILE or --frame-stats");
     if (o.frameStats && o.headless) return fail("--frame-stats times drawn frames, so it cannot run --headless");
     if (o.levels && !o.autoplay) return fail("--levels is used with --autoplay");
+    if (o.driverGiven && !o.autoplay) return fail("--driver is used with --autoplay");
     return r;
 }
 

@@ -21,6 +21,8 @@ struct Options {
     bool frameStats = false;
     std::optional<int> quality;
     std::optional<float> renderScale;
+    bool humanDriver = false;  // --driver human
+    bool driverGiven = false;
     std::optional<unsigned> seed;
     bool version = false;
     bool help = false;

@@ -88,9 +88,11 @@ public:
         engine.AddSystem(world_->writeBehind.get());
         // --autoplay: the autopilot plays from the first scene on; --levels ends it, --report logs it.
         world_->report = citybus::driving::OpenReport(opt_.report);
-        if (opt_.autoplay)
-            world_->autoplay = std::make_unique<citybus::driving::Autoplay>(
-                engine, citybus::driving::Autoplay::Options{opt_.levels.value_or(0), world_->report.get()});
+        if (opt_.autoplay) {
+            citybus::driving::Autoplay::Options play{opt_.levels.value_or(0), world_->report.get()};
+            play.human = opt_.humanDriver;
+            world_->autoplay = std::make_unique<citybus::driving::Autoplay>(engine, play);
+        }
 
         try {
             engine.LoadSceneNow(opt_.scene);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <algorithm>
 
 #include "economy/coin_controller.h"
 #include "game/level.h"  // before bus_stop.h, which uses Level in inline functions
@@ -12,6 +13,7 @@
 #include "game/waypoint.h"
 #include "game/waypoints_container.h"
 #include "platform/core/core.h"
+#include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
@@ -60,7 +62,16 @@ void Autopilot::Awake() {
     stateConnection_ = GameController::OnGameStateChanged.Add(this, [this](GameState s) { OnStateChanged(static_cast<int>(s)); });
 }
 
-void Autopilot::OnDestroy() { GameController::OnGameStateChanged.Remove(stateConnection_); }
+void Autopilot::OnDestroy() {
+    GameController::OnGameStateChanged.Remove(stateConnection_);
+    // Hands off the keys: nothing stays pressed after the driver is gone.
+    if (human) {
+        for (engine::KeyCode k : {engine::KeyCode::UpArrow, engine::KeyCode::DownArrow, engine::KeyCode::LeftArrow, engine::KeyCode::RightArrow})
+            engine::Input::InjectKey(k, false);
+        keys_.Release();
+        injected_ = {};
+    }
+}
 
 void Autopilot::OnStateChanged(int state) {
     auto s = static_cast<GameState>(state);
@@ -168,7 +179,35 @@ bool Autopilot::Fail(const char* why) {
 }
 
 void Autopilot::Hold() {
-    if (input_) input_->Set(0, 0, 1, 0);
+    engine::VehicleInputs stop;
+    stop.brake = 1;
+    Apply(stop, 0);
+}
+
+void Autopilot::Apply(const engine::VehicleInputs& in, float targetSpeed) {
+    if (!human) {
+        if (input_) input_->Set(in.throttle, in.steer, in.brake, in.handbrake);
+        return;
+    }
+    engine::VehicleController* vehicle = engine::VehicleSceneManager::activePlayerVehicle();
+    if (!vehicle) return;
+    const Keys k = keys_.Step(engine::Time::time(), in.steer, targetSpeed, vehicle->controls.current().steer, vehicle->speed() / 3.6f);
+    // Keys go down and up as a player's do: only when they change.
+    auto press = [](bool was, bool now, engine::KeyCode key) {
+        if (was != now) engine::Input::InjectKey(key, now);
+    };
+    press(injected_.up, k.up, engine::KeyCode::UpArrow);
+    press(injected_.down, k.down, engine::KeyCode::DownArrow);
+    press(injected_.left, k.left, engine::KeyCode::LeftArrow);
+    press(injected_.right, k.right, engine::KeyCode::RightArrow);
+    injected_ = k;
+}
+
+void Autopilot::PlanSpeeds(DrivePath& path, float vmax, float lateral, float decel) const {
+    // A person with on/off keys and a late hand keeps well below what the pilot dares.
+    // The last stretch, into a bay, at a walking pace that a late foot can stop from.
+    if (human) path.PlanSpeeds(std::min(vmax, 8.5f), lateral * 0.75f, decel * 0.7f, 0, 2.5f, kBayLead + 14.0f);
+    else path.PlanSpeeds(vmax, lateral, decel, 0);
 }
 
 void Autopilot::Update() {
@@ -177,7 +216,7 @@ void Autopilot::Update() {
     if (pendingEnd_) Report();
     engine::VehicleController* vehicle = engine::VehicleSceneManager::activePlayerVehicle();
     if (!vehicle) return;
-    if (!input_ || &input_->gameObject() != &vehicle->gameObject()) {
+    if (!human && (!input_ || &input_->gameObject() != &vehicle->gameObject())) {
         input_ = vehicle->GetComponent<engine::ScriptedVehicleInput>();
         if (!input_) input_ = vehicle->gameObject().AddComponent<engine::ScriptedVehicleInput>();
     }
@@ -311,7 +350,7 @@ bool Autopilot::PlanRoute(engine::VehicleController& vehicle) {
     const DrivePath& lane = map_->LanePath(at.lane);
     path.Append(IntoBay(lane.At(at.s), lane.TangentAt(at.s), targetBay_, OriginToFront(vehicle)));
     path = path.Resampled(1.0f);
-    path.PlanSpeeds(kCruise, kLateral, kDecel, 0);
+    PlanSpeeds(path, kCruise, kLateral, kDecel);
     follower_.SetPath(std::move(path));
     parkedSince_ = -1;
     activity_ = "driving " + level->gameObject().name();
@@ -352,7 +391,7 @@ bool Autopilot::PlanToOffer(engine::VehicleController& vehicle) {
     }
     if (!bestStop) return Fail("no offered start stop can be reached");
     best = best.Resampled(1.0f);
-    best.PlanSpeeds(kCruise, kLateral, kDecel, 0);
+    PlanSpeeds(best, kCruise, kLateral, kDecel);
     follower_.SetPath(std::move(best));
     parkedSince_ = -1;
     activity_ = "driving to " + bestStop->gameObject().name();
@@ -366,7 +405,7 @@ void Autopilot::PlanCorrection(engine::VehicleController& vehicle) {
     const Vector2 onLine = targetBay_.front + targetBay_.axis * along;
     const Vector2 back = onLine - targetBay_.axis * kReverse;
     DrivePath path = Connect(v.origin, v.forward * -1.0f, back, targetBay_.axis * -1.0f).Resampled(1.0f);
-    path.PlanSpeeds(1.6f, 0.8f, 0.6f, 0);
+    PlanSpeeds(path, 1.6f, 0.8f, 0.6f);
     follower_.SetPath(std::move(path), true);
     ++corrections_;
     activity_ = "backing out to park again";
@@ -387,14 +426,14 @@ void Autopilot::DriveStep(engine::VehicleController& vehicle) {
         return;
     }
     engine::VehicleInputs in = follower_.Step(v);
-    input_->Set(in.throttle, in.steer, in.brake, in.handbrake);
+    Apply(in, follower_.TargetSpeed());
     if (!follower_.Arrived()) return;
 
     if (drive_ == Drive::Correcting) {
         // In again, straight along the bay line.
         DrivePath in2 = IntoBay(v.origin, v.forward, targetBay_, OriginToFront(vehicle));
         in2 = in2.Resampled(1.0f);
-        in2.PlanSpeeds(3.0f, 1.0f, 0.8f, 0);
+        PlanSpeeds(in2, 3.0f, 1.0f, 0.8f);
         follower_.SetPath(std::move(in2));
         GameController* gc = GameController::Instance();
         drive_ = gc && gc->State() == GameState::Started ? Drive::Route : Drive::ToOffer;

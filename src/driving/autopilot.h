@@ -16,11 +16,17 @@
 //                              panel's play button;
 //   Finished / Failed          presses next level, the infinite-mode button, or retry.
 // It also fills the tank on the fuel panel when the tank runs dry.
+//
+// With `human` set it drives as a person at a keyboard must: the same plans, but through the
+// player's own controls with on/off keys only, a decision at most every 0.2 s that reaches the
+// keys 0.25 s later (KeyDriver), gentler speeds, and in the bay only what the parking aid shows
+// (which of the six sensors see the bus). It is the measure that a level is playable by hand.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "driving/key_driver.h"
 #include "driving/path_follower.h"
 #include "driving/road_map.h"
 #include "platform/core/component.h"
@@ -63,6 +69,8 @@ public:
     std::function<void()> onRefuel;
     // Seconds of unscaled time a player takes to react to a panel before pressing its button.
     float reactionTime = 0.4f;
+    // Drive as a person at a keyboard (see above) instead of with the pilot's exact controls.
+    bool human = false;
 
     void Awake() override;
     void OnDestroy() override;
@@ -72,7 +80,7 @@ public:
     const std::string& activity() const { return activity_; }
     int corrections() const { return corrections_; }
 
-    static void Reflect(engine::Reflector<Autopilot>& r) { r.Field("reactionTime", &Autopilot::reactionTime); }
+    static void Reflect(engine::Reflector<Autopilot>& r) { r.Field("reactionTime", &Autopilot::reactionTime).Field("human", &Autopilot::human); }
 
 private:
     enum class Drive { None, Route, ToOffer, Correcting, Parked };
@@ -88,6 +96,9 @@ private:
     bool Press(const char* method, bool preferInteractable = true);
     void DriveStep(engine::VehicleController& vehicle);
     void Hold();
+    // One frame's demands: straight to the scripted input, or through the keys for `human`.
+    void Apply(const engine::VehicleInputs& in, float targetSpeed);
+    void PlanSpeeds(DrivePath& path, float vmax, float lateral, float decel) const;
     bool Fail(const char* why);
     bool PlanRoute(engine::VehicleController& vehicle);
     bool PlanToOffer(engine::VehicleController& vehicle);
@@ -103,6 +114,8 @@ private:
     engine::Ref<RoadMap> map_;
     engine::Ref<engine::ScriptedVehicleInput> input_;
     PathFollower follower_;
+    KeyDriver keys_;
+    Keys injected_;  // the keys this driver holds down in the input system
     Drive drive_ = Drive::None;
     Bay targetBay_;
     float parkedSince_ = -1;

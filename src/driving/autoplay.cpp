@@ -129,6 +129,7 @@ void Autoplay::OnFrameUpdate(float) {
         if (!pilot_) {
             engine::GameObject* o = engine_.CreateGameObject("Autopilot");
             pilot_ = o->AddComponent<Autopilot>();
+            pilot_->human = options_.human;
             pilot_->onRouteEnded = [this](const RouteResult& r) {
                 results_.push_back(r);
                 sinceRouteEnded_ = 0;

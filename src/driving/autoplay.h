@@ -38,6 +38,7 @@ public:
         // route ends within its time limit; only a driver who cannot find an offered stop, or a
         // menu without its button, gets nowhere for this long.
         float patience = 1800;
+        bool human = false;              // the human-limited driver instead of the pilot
     };
 
     Autoplay(engine::Engine& engine, Options options);

@@ -94,12 +94,13 @@ DrivePath DrivePath::Resampled(float step) const {
     return DrivePath(std::move(out));
 }
 
-void DrivePath::PlanSpeeds(float vmax, float lateral, float decel, float endSpeed) {
+void DrivePath::PlanSpeeds(float vmax, float lateral, float decel, float endSpeed, float approachSpeed, float approachLength) {
     const size_t n = points_.size();
     speed_.assign(n, vmax);
     for (size_t i = 0; i < n; ++i) {
         float k = std::fabs(CurvatureAt(cum_[i], 4.0f));
         if (k > 1e-4f) speed_[i] = std::min(vmax, std::sqrt(lateral / k));
+        if (cum_[i] >= length() - approachLength) speed_[i] = std::min(speed_[i], approachSpeed);
     }
     if (n) speed_[n - 1] = std::min(speed_[n - 1], endSpeed);
     // Braking ahead of every slower point: v² ≤ v_next² + 2·a·ds, walked from the end.

@@ -33,8 +33,9 @@ public:
     DrivePath Resampled(float step) const;
 
     // Target speeds: limited by curvature (sideways acceleration), by `vmax`, braking ahead of
-    // slower stretches and of the end, where the speed is `endSpeed`.
-    void PlanSpeeds(float vmax, float lateral, float decel, float endSpeed);
+    // slower stretches and of the end, where the speed is `endSpeed`; over the last
+    // `approachLength` metres at most `approachSpeed`.
+    void PlanSpeeds(float vmax, float lateral, float decel, float endSpeed, float approachSpeed = 1e9f, float approachLength = 0);
     float SpeedAt(float s) const;
 
 private:

@@ -29,6 +29,7 @@ void PathFollower::SetPath(DrivePath path, bool reverse) {
 engine::VehicleInputs PathFollower::Step(const VehicleView& v) {
     engine::VehicleInputs in;
     if (path_.empty()) {
+        target_ = 0;
         in.brake = 1;
         return in;
     }
@@ -59,7 +60,9 @@ engine::VehicleInputs PathFollower::Step(const VehicleView& v) {
     target = std::min(target, std::sqrt(2.0f * 0.9f * std::max(0.0f, remaining - 0.05f)));
     if (remaining > 0.3f) target = std::max(target, 0.6f);
 
+    target_ = reverse_ ? -target : target;
     if (remaining < 0.1f || s_ >= path_.length() - 1e-3f) {
+        target_ = 0;
         in.brake = 1;
         in.throttle = 0;
         if (std::fabs(v.speed) < 0.05f) arrived_ = true;

@@ -36,12 +36,16 @@ public:
     float Remaining() const { return path_.length() - s_; }
     // Sideways distance of the origin from the path where it stands.
     float CrossTrackError() const { return crossTrack_; }
+    // The speed the last step aimed at, m/s along the vehicle's forward axis (negative while
+    // reversing; 0 at the end).
+    float TargetSpeed() const { return target_; }
 
 private:
     DrivePath path_;
     bool reverse_ = false;
     float s_ = 0;
     float crossTrack_ = 0;
+    float target_ = 0;
     bool arrived_ = false;
     float speedError_ = 0;  // integral term of the speed control
 };

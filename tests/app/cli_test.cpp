@@ -34,6 +34,11 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(*timing.options.frames, 600);
     EXPECT_EQ(*timing.options.quality, 2);
     EXPECT_FLOAT_EQ(*timing.options.renderScale, 0.75f);
+    EXPECT_FALSE(r.options.humanDriver) << "the pilot is the default driver";
+    EXPECT_TRUE(ParseCommandLine({"--autoplay", "--driver", "human"}).options.humanDriver);
+    auto pilot = ParseCommandLine({"--autoplay", "--driver", "pilot"});
+    EXPECT_EQ(pilot.error, "");
+    EXPECT_FALSE(pilot.options.humanDriver);
 }
 
 TEST(CommandLine, BadLinesSayWhatWasWrong) {
@@ -60,6 +65,9 @@ TEST(CommandLine, BadLinesSayWhatWasWrong) {
         {{"--quality"}, "--quality needs 0 (Low)"},
         {{"--render-scale", "0.4"}, "--render-scale needs a number from 0.5 to 1, got '0.4'"},
         {{"--render-scale", "nan"}, "from 0.5 to 1"},
+        {{"--autoplay", "--driver", "robot"}, "--driver needs pilot or human, got 'robot'"},
+        {{"--autoplay", "--driver"}, "--driver needs pilot or human"},
+        {{"--driver", "human"}, "--driver is used with --autoplay"},
     };
     for (const Case& c : cases) {
         auto r = ParseCommandLine(c.args);

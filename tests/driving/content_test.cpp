@@ -1,7 +1,8 @@
 // The content test: in one headless run at a fixed frame time, the autopilot plays every
 // authored level of the driving scene to the end with at least two stars, and then every infinite
 // route once (it takes the least played offer), driving the committed city through the vehicle's
-// own controls.
+// own controls. Then the human-limited driver (on/off keys, slow decisions, a late hand) plays
+// every authored level from a fresh start: the measure that a person can finish them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,54 +17,83 @@
 
 namespace {
 
-TEST(Content, TheAutopilotFinishesEveryLevelAndEveryInfiniteRouteInOneRun) {
-    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-content-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
+struct PlayedRun {
     std::vector<citybus::driving::RouteResult> results;
     size_t levels = 0, routes = 0;
     bool undamaged = false;
+};
+
+// One headless game from a fresh data dir: every authored level and, with `infinite`, every
+// infinite route.
+PlayedRun Play(bool human, bool infinite, const char* tag) {
+    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-content-" + std::string(tag) + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    PlayedRun run;
     {
         citybus::content::HeadlessGame game(dataDir.string());
         const double loadMs = game.Load("Day_Scene");
-        ASSERT_NE(Orvane::Game::GameController::Instance(), nullptr);
-        levels = Orvane::Game::GameController::Instance()->levels.size();
-        ASSERT_GE(levels, 10u);
-        for (const auto& c : Orvane::Game::GameController::Instance()->stopContainers) routes += c.infiniteLevels.size();
-        ASSERT_GE(routes, 8u);
+        if (!Orvane::Game::GameController::Instance()) return run;
+        run.levels = Orvane::Game::GameController::Instance()->levels.size();
+        for (const auto& c : Orvane::Game::GameController::Instance()->stopContainers) run.routes += c.infiniteLevels.size();
         // Four hours of game time is far more than the whole run needs; it only ends a stuck run.
         double wall = 0;
-        results = game.Autoplay(static_cast<int>(levels + routes), 4 * 3600.0, nullptr, &wall);
+        run.results = game.Autoplay(static_cast<int>(run.levels + (infinite ? run.routes : 0)), 4 * 3600.0, nullptr, &wall, human);
         auto* bus = engine::VehicleSceneManager::activePlayerVehicle();
-        undamaged = bus && bus->repaired;
+        run.undamaged = bus && bus->repaired;
         // Figures, not checks: they depend on the machine.
         const double gameSeconds = game.engine().time().time;
-        std::printf("driving scene loaded in %.1f ms; %.0f game seconds in %.2f wall seconds: %.0f game seconds per wall second\n",
-                    loadMs, gameSeconds, wall, wall > 0 ? gameSeconds / wall : 0);
+        std::printf("%s: driving scene loaded in %.1f ms; %.0f game seconds in %.2f wall seconds: %.0f game seconds per wall second\n",
+                    tag, loadMs, gameSeconds, wall, wall > 0 ? gameSeconds / wall : 0);
     }
     std::filesystem::remove_all(dataDir);
+    return run;
+}
 
-    std::printf("%-8s %-5s %-34s %5s %9s %9s\n", "mode", "index", "route", "stars", "time left", "drive");
-    for (const auto& r : results)
-        std::printf("%-8s %-5d %-34s %5d %8.1fs %8.1fs%s\n", r.infinite ? "Infinite" : "Levels", r.level, r.name.c_str(), r.stars,
-                    r.timeLeft, r.gameTime, r.finished ? "" : "  FAILED");
+TEST(Content, TheAutopilotFinishesEveryRouteAndTheHumanLimitedDriverEveryLevel) {
+    const PlayedRun pilot = Play(false, true, "pilot");
+    const PlayedRun human = Play(true, false, "human");
 
-    ASSERT_EQ(results.size(), levels + routes) << "the run stopped before every route ended";
-    for (size_t i = 0; i < levels; ++i) {
-        SCOPED_TRACE(results[i].name);
-        EXPECT_FALSE(results[i].infinite);
-        EXPECT_EQ(results[i].level, static_cast<int>(i)) << "levels out of order";
-        EXPECT_TRUE(results[i].finished);
-        EXPECT_GE(results[i].stars, 2);
+    std::printf("%-8s %-5s %-34s %12s %12s %10s %10s\n", "mode", "index", "route", "pilot stars", "human stars", "pilot left",
+                "human left");
+    for (size_t i = 0; i < pilot.results.size(); ++i) {
+        const auto& r = pilot.results[i];
+        const auto* h = i < human.results.size() ? &human.results[i] : nullptr;
+        std::printf("%-8s %-5d %-34s %12d %12s %9.1fs %10s%s%s\n", r.infinite ? "Infinite" : "Levels", r.level, r.name.c_str(), r.stars,
+                    h ? std::to_string(h->stars).c_str() : "-", r.timeLeft,
+                    h ? (std::to_string(static_cast<int>(h->timeLeft)) + "s").c_str() : "-", r.finished ? "" : "  PILOT FAILED",
+                    h && !h->finished ? "  HUMAN FAILED" : "");
+    }
+
+    ASSERT_GE(pilot.levels, 10u);
+    ASSERT_GE(pilot.routes, 8u);
+    ASSERT_EQ(pilot.results.size(), pilot.levels + pilot.routes) << "the autopilot's run stopped before every route ended";
+    for (size_t i = 0; i < pilot.levels; ++i) {
+        SCOPED_TRACE("pilot, " + pilot.results[i].name);
+        EXPECT_FALSE(pilot.results[i].infinite);
+        EXPECT_EQ(pilot.results[i].level, static_cast<int>(i)) << "levels out of order";
+        EXPECT_TRUE(pilot.results[i].finished);
+        EXPECT_GE(pilot.results[i].stars, 2);
     }
     std::set<int> played;
-    for (size_t i = levels; i < results.size(); ++i) {
-        SCOPED_TRACE(results[i].name);
-        EXPECT_TRUE(results[i].infinite);
-        EXPECT_TRUE(results[i].finished);
-        EXPECT_TRUE(played.insert(results[i].level).second) << "played twice before every route was played once";
+    for (size_t i = pilot.levels; i < pilot.results.size(); ++i) {
+        SCOPED_TRACE("pilot, " + pilot.results[i].name);
+        EXPECT_TRUE(pilot.results[i].infinite);
+        EXPECT_TRUE(pilot.results[i].finished);
+        EXPECT_TRUE(played.insert(pilot.results[i].level).second) << "played twice before every route was played once";
     }
-    EXPECT_EQ(played.size(), routes);
-    EXPECT_TRUE(undamaged) << "the bus hit something on the way";
+    EXPECT_EQ(played.size(), pilot.routes);
+    EXPECT_TRUE(pilot.undamaged) << "the autopilot's bus hit something on the way";
+
+    // The human-limited driver: every level at the first attempt (a failed attempt would be a
+    // result of its own and push the levels out of step).
+    ASSERT_EQ(human.results.size(), pilot.levels) << "the human-limited run stopped before every level ended";
+    for (size_t i = 0; i < human.levels; ++i) {
+        SCOPED_TRACE("human, " + human.results[i].name);
+        EXPECT_FALSE(human.results[i].infinite);
+        EXPECT_EQ(human.results[i].level, static_cast<int>(i));
+        EXPECT_TRUE(human.results[i].finished);
+        EXPECT_GE(human.results[i].stars, 1);
+    }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(BayPhysics, EveryTemplateParkedRightSatisfiesEveryBay) {
     for (const citygen::VehicleShape& v : citygen::VehicleShapes())
-        for (citygen::Tightness t : {citygen::Tightness::Wide, citygen::Tightness::Normal, citygen::Tightness::Tight}) {
+        for (citygen::Tightness t : {citygen::Tightness::Easy, citygen::Tightness::Wide, citygen::Tightness::Normal, citygen::Tightness::Tight}) {
             SCOPED_TRACE(v.id + " in a " + citygen::ToleranceOf(t).name + " bay");
             EXPECT_TRUE(Parks(v, t, citygen::ParkedPose()));
         }
@@ -68,7 +68,7 @@ TEST_F(BayPhysics, AVehicleALittleOffMissesASensor) {
         double dx, dz, yaw;
     };
     for (const citygen::VehicleShape& v : citygen::VehicleShapes())
-        for (citygen::Tightness t : {citygen::Tightness::Wide, citygen::Tightness::Tight}) {
+        for (citygen::Tightness t : {citygen::Tightness::Easy, citygen::Tightness::Wide, citygen::Tightness::Tight}) {
             const citygen::Tolerance tol = citygen::ToleranceOf(t);
             const Case cases[] = {
                 {"past the mark", 0, tol.along + 0.3, 0},

@@ -26,7 +26,7 @@ bool AllSix(const std::array<bool, 6>& s) {
 
 TEST(BaySensors, ABusStandingRightSatisfiesAllSixForEveryTemplateAndTightness) {
     for (const VehicleShape& v : VehicleShapes())
-        for (Tightness t : {Tightness::Wide, Tightness::Normal, Tightness::Tight}) {
+        for (Tightness t : {Tightness::Easy, Tightness::Wide, Tightness::Normal, Tightness::Tight}) {
             const Tolerance tol = ToleranceOf(t);
             Pose p = ParkedPose();
             EXPECT_TRUE(AllSix(SensorsSatisfied(v, p, tol))) << v.id << " " << tol.name;
@@ -49,7 +49,7 @@ TEST(BaySensors, ABusALittleOutsideTheBayMissesAtLeastOneSensor) {
         double dx, dz, yaw;  // dx, dz in multiples of the tolerance, plus metres
     };
     for (const VehicleShape& v : VehicleShapes())
-        for (Tightness t : {Tightness::Wide, Tightness::Normal, Tightness::Tight}) {
+        for (Tightness t : {Tightness::Easy, Tightness::Wide, Tightness::Normal, Tightness::Tight}) {
             const Tolerance tol = ToleranceOf(t);
             const Case cases[] = {
                 {"too far forward", 0, tol.along + 0.25, 0},

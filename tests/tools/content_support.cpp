@@ -50,8 +50,10 @@ double HeadlessGame::Load(const std::string& scene) {
 }
 
 std::vector<driving::RouteResult> HeadlessGame::Autoplay(int routes, double maxGameSeconds, std::ostream* report,
-                                                         double* wallSeconds) {
-    driving::Autoplay autoplay(*engine_, {routes, report});
+                                                         double* wallSeconds, bool human) {
+    driving::Autoplay::Options options{routes, report};
+    options.human = human;
+    driving::Autoplay autoplay(*engine_, options);
     constexpr float kDt = 1.0f / 60.0f;
     auto t0 = std::chrono::steady_clock::now();
     while (!autoplay.done() && engine_->time().unscaledTime < maxGameSeconds && !engine::Application::quitRequested())

@@ -39,9 +39,10 @@ public:
     // Loads a scene now; returns the wall-clock milliseconds it took.
     double Load(const std::string& scene);
     // Plays with the autopilot until `routes` routes ended or `maxGameSeconds` passed, at a
-    // fixed frame time of 1/60 s. Returns the routes that ended, in order.
+    // fixed frame time of 1/60 s. Returns the routes that ended, in order. `human`: the
+    // human-limited driver instead of the pilot.
     std::vector<driving::RouteResult> Autoplay(int routes, double maxGameSeconds, std::ostream* report,
-                                               double* wallSeconds = nullptr);
+                                               double* wallSeconds = nullptr, bool human = false);
 
 private:
     std::unique_ptr<engine::PreferenceStore> store_;

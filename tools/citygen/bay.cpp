@@ -33,6 +33,8 @@ double MinVehicleWidth() {
 
 Tolerance ToleranceOf(Tightness t) {
     switch (t) {
+        // A first bay for a new player: the nose anywhere in a stretch of three metres.
+        case Tightness::Easy: return {"easy", 1.6, 0.55};
         case Tightness::Wide: return {"wide", 1.0, 0.55};
         case Tightness::Normal: return {"normal", 0.8, 0.45};
         case Tightness::Tight: return {"tight", 0.6, 0.35};

@@ -51,7 +51,8 @@ struct Tolerance {
     double along = 0.8;
     double across = 0.45;
 };
-enum class Tightness { Wide = 0, Normal = 1, Tight = 2 };
+// Easiest first: the first level ends in an Easy bay, later levels in tighter ones.
+enum class Tightness { Easy = 0, Wide = 1, Normal = 2, Tight = 3 };
 Tolerance ToleranceOf(Tightness t);
 
 struct BaySizes {

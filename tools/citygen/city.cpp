@@ -75,7 +75,7 @@ struct ContainerPlan {
 
 // Stop pairs: one bay on each side of a street, staggered along it.
 const ContainerPlan kContainers[] = {
-    {"Central Station", 0, 1, 1, 1, Tightness::Wide, Tightness::Wide},
+    {"Central Station", 0, 1, 1, 1, Tightness::Wide, Tightness::Easy},
     {"Market Square", 1, 0, 1, 1, Tightness::Wide, Tightness::Normal},
     {"City Hall", 2, 2, 3, 2, Tightness::Normal, Tightness::Normal},
     {"Riverside", 4, 1, 4, 2, Tightness::Normal, Tightness::Tight},

@@ -87,19 +87,21 @@ Json StopTemplate(Tightness tightness) {
     root.Child(Obj("marking", "Bay Marking").Pos({0, 0.04, 0}).Scale({bay.width - 0.3, 0.01, bay.length - 0.3}).Add(
         MeshFilter("cube")).Add(FlatRenderer("bay_marking")));
 
-    // Shelter: roof, back wall, glass ends; one box stops buses.
-    const double sx = kerb + 1.5;
+    // Shelter: roof, back wall, glass ends, set back on the pavement so that a bus swinging its
+    // nose into the bay passes under nothing. Only the back wall stops buses: a bus that reaches
+    // it has left the bay by a metre and a half.
+    const double sx = kerb + 1.75;
     Obj shelter("shelter", "Shelter");
     shelter.Pos({sx, 0, -1.0});
-    shelter.Add(BoxCollider({1.4, 2.6, 5.0}, {0, 1.3, 0}));
-    shelter.Child(Box("roof", "Roof", {0, 2.55, 0}, {1.6, 0.1, 5.2}, "shelter_frame"));
+    shelter.Add(BoxCollider({0.3, 2.6, 5.0}, {0.6, 1.3, 0}));
+    shelter.Child(Box("roof", "Roof", {0.15, 2.55, 0}, {1.3, 0.1, 5.2}, "shelter_frame"));
     shelter.Child(Box("wall", "Back Wall", {0.65, 1.3, 0}, {0.08, 2.4, 5.0}, "shelter_glass"));
     shelter.Child(Box("endA", "Side Glass", {0.2, 1.3, 2.45}, {0.9, 2.4, 0.06}, "shelter_glass"));
     shelter.Child(Box("endB", "Side Glass", {0.2, 1.3, -2.45}, {0.9, 2.4, 0.06}, "shelter_glass"));
     shelter.Child(Box("bench", "Bench", {0.35, 0.45, 0}, {0.4, 0.08, 3.6}, "shelter_frame"));
     root.Child(shelter);
     root.Child(Obj("signpost", "Sign")
-                   .Pos({kerb + 0.5, 0, bay.length / 2 - 1.0})
+                   .Pos({kerb + 0.9, 0, bay.length / 2 - 1.0})
                    .Child(Box("pole", "Pole", {0, 1.4, 0}, {0.1, 2.8, 0.1}, "shelter_frame"))
                    .Child(Box("plate", "Plate", {0, 2.7, 0}, {0.06, 0.6, 0.6}, "sign")));
 
@@ -137,7 +139,7 @@ void AddPrefabs(const City& city, std::vector<ContentFile>& out) {
     (void)city;
     out.push_back({kWaypointPrefab, ToText(WaypointPrefab())});
     out.push_back({kTreePrefab, ToText(TreePrefab())});
-    for (Tightness t : {Tightness::Wide, Tightness::Normal, Tightness::Tight}) out.push_back({StopPrefab(t), ToText(StopTemplate(t))});
+    for (Tightness t : {Tightness::Easy, Tightness::Wide, Tightness::Normal, Tightness::Tight}) out.push_back({StopPrefab(t), ToText(StopTemplate(t))});
     AddVehiclePrefabs(out);
 }
 
