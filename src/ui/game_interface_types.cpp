@@ -17,6 +17,8 @@
 #include "ui/pause_menu.h"
 #include "ui/pick_level_ui.h"
 #include "ui/play_sounds.h"
+#include "ui/parking_aid.h"
+#include "ui/route_guide.h"
 #include "ui/sort_order_canvas.h"
 #include "ui/start_screen.h"
 #include "ui/startup.h"
@@ -45,6 +47,8 @@ void RegisterGameInterfaceTypes(engine::TypeRegistry& types) {
     types.Register<ButtonSounds>("ButtonSounds");
     types.Register<StopSounds>("StopSounds");
     types.Register<VehicleSounds>("VehicleSounds");
+    types.Register<RouteGuide>("RouteGuide");
+    types.Register<ParkingAid>("ParkingAid");
 }
 
 }  // namespace Orvane::UI

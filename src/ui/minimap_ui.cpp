@@ -5,6 +5,7 @@
 #include "platform/core/format.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/engine.h"
 #include "platform/core/transform.h"
 #include "platform/gestures/gestures.h"
 #include "platform/render/camera.h"
@@ -66,6 +67,10 @@ void MinimapUI::OnDisable() {
     if (engine::DragRecognizer* drag = recognizer.get()) drag->SetEnabled(false);
 }
 
+void MinimapUI::LateUpdate() {
+    if (engine::Time::unscaledTime() - lastPan_ >= followDelay) SetPlayerPosition();
+}
+
 void MinimapUI::SetPlayerPosition() {
     engine::Camera* camera = minimapCamera.get();
     engine::VehicleController* vehicle = engine::VehicleSceneManager::activePlayerVehicle();
@@ -90,6 +95,7 @@ void MinimapUI::MoveCamera(const engine::Vector3& step) {
     engine::Transform& t = camera->transform();
     const engine::Vector3 before = t.position();
     engine::Vector3 moved = before + step * movingSpeed;
+    lastPan_ = engine::Time::unscaledTime();
     moved.x = ClampAxis(moved.x, before.x, leftRightBorder);
     moved.z = ClampAxis(moved.z, before.z, upDownBorder);
     t.SetPosition(moved);
@@ -120,7 +126,8 @@ void MinimapUI::Reflect(engine::Reflector<MinimapUI>& r) {
         .Field("maxOrthographicSize", &MinimapUI::maxOrthographicSize)
         .Field("stepOrthographicSize", &MinimapUI::stepOrthographicSize)
         .Field("gestureManager", &MinimapUI::gestureManager)
-        .Field("recognizer", &MinimapUI::recognizer);
+        .Field("recognizer", &MinimapUI::recognizer)
+        .Field("followDelay", &MinimapUI::followDelay);
     r.Method("SetPlayerPosition", &MinimapUI::SetPlayerPosition).Method("Zoom", &MinimapUI::Zoom);
 }
 

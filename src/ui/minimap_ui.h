@@ -7,6 +7,9 @@
 // switches all of that off again. Keep the manager on an object of its own: the panel activates
 // and deactivates that object.
 //
+// While the player has not panned it for `followDelay` seconds (real time), the camera follows
+// the bus, so a pan looks around for a moment and then the map comes back to the bus.
+//
 // The zoom limits act only through the buttons; the size itself is never clamped. The pan is
 // bounded by leftRightBorder (x range) and upDownBorder (z range) where those are set; a border
 // left at (0, 0) leaves its axis unbounded.
@@ -46,6 +49,8 @@ public:
     float stepOrthographicSize = 25;
     engine::Ref<engine::GestureManager> gestureManager;
     engine::Ref<engine::DragRecognizer> recognizer;
+    // Seconds after the last pan step before the camera follows the bus again.
+    float followDelay = 3;
 
     // Puts the camera over the active player vehicle's x and z at its own height; nothing
     // without a vehicle or a camera.
@@ -59,6 +64,7 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void LateUpdate() override;
 
     static void Reflect(engine::Reflector<MinimapUI>& r);
 
@@ -69,6 +75,7 @@ private:
     void MoveCamera(const engine::Vector3& step);
 
     float defaultOrthographicSize_ = 0;
+    float lastPan_ = -1e9f;  // unscaled time of the latest pan step
     engine::Connection gestureConnection_;
 };
 

@@ -56,6 +56,9 @@ void UIController::OnGameStateChanged(std::int32_t state) {
 }
 
 void UIController::Update() {
+    // The message box never shows through a modal panel: any panel's overlay puts it away.
+    if (InfoBox* box = infoBox.get(); box && box->gameObject().activeSelf() && pauseOverlay && pauseOverlay->activeInHierarchy())
+        box->Hide();
     if (watching_ && !activePlayerVehicle_) activePlayerVehicle_ = engine::VehicleSceneManager::activePlayerVehicle();
     engine::VehicleController* vehicle = activePlayerVehicle_.get();
     if (!vehicle) return;

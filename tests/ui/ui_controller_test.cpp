@@ -177,6 +177,39 @@ TEST_F(UIControllerTest, InfoBoxShowsAndActivatesTheBox) {
     EXPECT_TRUE(hud.InfoBoxCoolDown());
 }
 
+TEST_F(UIControllerTest, InfoBoxHidesAfterItsTimeAndNeverShowsThroughAPanel) {
+    UIController& hud = Load();
+    InfoBox* box = hud.infoBox.get();
+    ASSERT_NE(box, nullptr);
+    box->showSeconds = 3;
+    hud.ShowInfoBox("first", true);
+    Frames(2 * 60);
+    EXPECT_TRUE(Active("InfoBox"));
+    // A later message (after the cool-down) gets the whole time again.
+    Frames(4 * 60);
+    EXPECT_FALSE(Active("InfoBox")) << "the box stayed up past its time";
+    hud.ShowInfoBox("second", true);
+    Frames(2 * 60);
+    box->ShowInfo("third");  // straight to the box, as a scene button may
+    Frames(2 * 60);
+    EXPECT_TRUE(Active("InfoBox")) << "a new message did not restart the box's time";
+    Frames(62);
+    EXPECT_FALSE(Active("InfoBox"));
+
+    // A modal panel's overlay puts the box away at once, whatever time it had left.
+    box->ShowInfo("behind a panel");
+    hud.ShowPauseOverlay(true);
+    Frame();
+    EXPECT_FALSE(Active("InfoBox"));
+    box->ShowInfo("while the panel is up");
+    Frame();
+    EXPECT_FALSE(Active("InfoBox"));
+    hud.ShowPauseOverlay(false);
+    box->ShowInfo("after it");
+    Frame();
+    EXPECT_TRUE(Active("InfoBox"));
+}
+
 // A caller repeating a warning every frame, as the end stop does while points are missing.
 TEST_F(UIControllerTest, RepeatedWarningGetsThroughOncePerCoolDown) {
     UIController& hud = Load();

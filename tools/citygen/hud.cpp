@@ -1,5 +1,6 @@
 #include "citygen/hud.h"
 
+#include <algorithm>
 #include <string>
 
 #include "citygen/content.h"
@@ -178,8 +179,35 @@ UiObj RouteOfferPanel() {
     return p;
 }
 
+// An arrow drawn pointing up, `size` across: a shaft and a two-bar head meeting at the tip.
+// Turning the returned object turns the whole arrow.
+UiObj Arrow(const std::string& id, const std::string& name, double size, Rgba colour, bool active = true) {
+    const double k = size / 40.0, t = std::max(3.0, 7 * k);
+    UiObj a = Box(id, name, 0.5, 0.5, 0, 0, size, size);
+    a.Active(active);
+    a.Child(Box(id + "_shaft", "Shaft", 0.5, 0.5, 0, -2 * k, t, 30 * k).Add(ImageC(colour, false)));
+    a.Child(Box(id + "_left", "Head", 0.5, 0.5, -6.5 * k, 8.5 * k, 22 * k, t).Rotate(45).Add(ImageC(colour, false)));
+    a.Child(Box(id + "_right", "Head", 0.5, 0.5, 6.5 * k, 8.5 * k, 22 * k, t).Rotate(-45).Add(ImageC(colour, false)));
+    return a;
+}
+
+// The map's marks: the route's points ahead, its end stop (or the offered stops) and the bus.
+// The templates stay inactive; RouteGuide lays out copies of them over the map's picture.
+void MinimapMarks(UiObj& m) {
+    UiObj point = Box("hud_map_point", "Route Point Mark", 0.5, 0.5, 0, 0, 9, 9).Rotate(45);
+    point.Active(false).Add(ImageC({1, 1, 1}, false));
+    point.Child(Box("hud_map_point_core", "Core", 0.5, 0.5, 0, 0, 5, 5).Add(ImageC({0.1, 0.45, 0.95}, false)));
+    m.Child(point);
+    UiObj stop = Box("hud_map_stop", "Stop Mark", 0.5, 0.5, 0, 0, 16, 16).Rotate(45);
+    stop.Active(false).Add(ImageC({0, 0, 0}, false));
+    stop.Child(Box("hud_map_stop_core", "Core", 0.5, 0.5, 0, 0, 11, 11).Add(ImageC(kGold, false)));
+    m.Child(stop);
+    m.Child(Arrow("hud_map_bus", "Bus Mark", 26, {0.9, 0.12, 0.1}));
+}
+
 UiObj Minimap(const City& city) {
-    UiObj m = Box("hud_minimap", "Minimap", 0, 0, 16, 16, 300, 220);
+    // The same shape as the map camera's picture (4:3), so marks land where the picture shows.
+    UiObj m = Box("hud_minimap", "Minimap", 0, 0, 16, 16, 300, 225);
     m.Add(Json{{"type", "RawImage"}, {"texture", Asset(kMinimapTexture)}});
     m.Add(Json{{"type", "GestureTarget"}});
     m.Add(Json{{"type", "MinimapUI"},
@@ -191,9 +219,51 @@ UiObj Minimap(const City& city) {
                {"upDownBorder", Json::array({Num(city.minZ - 40), Num(city.maxZ + 40)})},
                {"gestureManager", Ref("gestures", "GestureManager")},
                {"recognizer", Ref("gestures", "DragRecognizer")}});
+    MinimapMarks(m);
     m.Child(ButtonObj("hud_zoom_in", "+", 1, 1, -6, -6, 44, 44, {}, kGrey));
     m.Child(ButtonObj("hud_zoom_out", "-", 1, 1, -6, -56, 44, 44, {}, kGrey));
     return m;
+}
+
+// Where to go next: an arrow that points at the route's next point (or the bay), and how far.
+UiObj Direction() {
+    UiObj d = Box("hud_direction", "Direction", 0.5, 1, 176, -12, 116, 64);
+    d.Add(ImageC(kPanel, false));
+    UiObj arrow = Arrow("hud_direction_arrow", "Arrow", 46, kGold);
+    arrow.At(-30, 0);
+    d.Child(arrow);
+    d.Child(Label("hud_direction_distance", "0 m", 1, 0.5, -6, 0, 60, 40, 18, "MiddleRight"));
+    return d;
+}
+
+// The parking aid: a top-down diagram of the bay ahead with its six sensors and the bus, and a
+// hint. Up is the bay's direction of travel; the kerb is on the right.
+UiObj ParkingAid() {
+    // The aid watches from an always-active holder; the panel inside it comes and goes.
+    UiObj holder = FullScreen("hud_parking_aid", "Parking Aid");
+    UiObj p = Box("hud_parking", "Parking Panel", 1, 0.5, -16, 60, 200, 330);
+    p.Active(false);
+    p.Add(ImageC(kPanel, false));
+    p.Child(Label("hud_parking_title", "PARKING", 0.5, 1, 0, -4, 180, 28, 18));
+    UiObj diagram = Box("hud_parking_diagram", "Diagram", 0.5, 0.5, -8, 4, 150, 240);
+    diagram.Child(Box("hud_parking_kerb", "Kerb", 0.5, 0.5, 50, 0, 4, 228).Add(ImageC({0.75, 0.75, 0.72}, false)));
+    diagram.Child(Box("hud_parking_bay", "Bay", 0.5, 0.5, 0, 0, 84, 204).Add(ImageC({0.85, 0.85, 0.85, 0.3}, false)));
+    diagram.Child(Box("hud_parking_bus", "Bus", 0.5, 0.5, 0, 0, 60, 144).Add(ImageC({0.25, 0.55, 1.0, 0.55}, false)));
+    for (int i = 0; i < 6; ++i)
+        diagram.Child(Box("hud_parking_sensor" + std::to_string(i), "Sensor", 0.5, 0.5, 0, 0, 8, 8).Add(ImageC(kGrey, false)));
+    p.Child(diagram);
+    p.Child(Label("hud_parking_hint", "Move forward", 0.5, 0, 0, 6, 184, 40, 20, "MiddleCenter", kGold));
+    holder.Child(p);
+    holder.Add(Json{{"type", "ParkingAid"},
+               {"panel", Ref("hud_parking")},
+               {"sensors", Json::array({Ref("hud_parking_sensor0", "Image"), Ref("hud_parking_sensor1", "Image"),
+                                        Ref("hud_parking_sensor2", "Image"), Ref("hud_parking_sensor3", "Image"),
+                                        Ref("hud_parking_sensor4", "Image"), Ref("hud_parking_sensor5", "Image")})},
+               {"bayShape", Ref("hud_parking_bay", "RectTransform")},
+               {"busShape", Ref("hud_parking_bus", "RectTransform")},
+               {"kerbShape", Ref("hud_parking_kerb", "RectTransform")},
+               {"hintText", Ref("hud_parking_hint", "Text")}});
+    return holder;
 }
 
 UiObj HudCanvas(const City& city) {
@@ -228,7 +298,18 @@ UiObj HudCanvas(const City& city) {
                  {"coinsText", Ref("hud_coins_text", "Text")},
                  {"animationDuration", Num(0.8)}});
 
+    hud.Add(Json{{"type", "RouteGuide"},
+                 {"arrow", Ref("hud_direction_arrow", "RectTransform")},
+                 {"distanceText", Ref("hud_direction_distance", "Text")},
+                 {"directionPanel", Ref("hud_direction")},
+                 {"beacon", Ref("guide_beacon")},
+                 {"minimapCamera", Ref("minimap_camera", "Camera")},
+                 {"mapRect", Ref("hud_minimap", "RectTransform")},
+                 {"busMark", Ref("hud_map_bus", "RectTransform")},
+                 {"pointMark", Ref("hud_map_point", "RectTransform")},
+                 {"stopMark", Ref("hud_map_stop", "RectTransform")}});
     hud.Child(Minimap(city));
+    hud.Child(Direction());
     UiObj timer = Box("hud_timedown", "Time Down", 0.5, 1, 0, -12, 220, 64);
     timer.Add(ImageC(kPanel, false));
     timer.Child(Label("hud_timer_text", "00:00", 0.5, 0.5, 0, 0, 220, 64, 40));
@@ -259,6 +340,8 @@ UiObj HudCanvas(const City& city) {
     info.Add(Json{{"type", "InfoBox"}, {"infoText", Ref("hud_info_text", "Text")}});
     info.Child(Label("hud_info_text", "", 0.5, 0.5, 0, 0, 610, 120, 20));
     hud.Child(info);
+
+    hud.Child(ParkingAid());
 
     UiObj count = Box("hud_countdown", "Timer Count", 0.5, 0.5, 0, 100, 160, 160);
     count.Active(false);
@@ -301,6 +384,18 @@ std::vector<Json> DrivingSceneExtras(const City& city) {
                       .Add(Camera(60, 0, false, 5, 900))
                       .Add(Json{{"type", "VehicleCamera"}, {"firstPersonOffset", Json::array({kDriverEye[0], kDriverEye[1], kDriverEye[2]})}})
                       .Add(AudioListener())
+                      .Build());
+    // A light column over the next point of the route (or the bay), seen down the streets; on
+    // the detail layer, so the map cameras leave it out.
+    out.push_back(Obj("guide_beacon", "Guide Beacon")
+                      .Layer(kDetailLayer)
+                      .Active(false)
+                      .Child(Obj("guide_beacon_column", "Column")
+                                 .Layer(kDetailLayer)
+                                 .Pos({0, 9, 0})
+                                 .Scale({1.6, 18, 1.6})
+                                 .Add(MeshFilter("cylinder"))
+                                 .Add(MeshRenderer("guide_beacon")))
                       .Build());
     Obj gestures("gestures", "Gestures");
     gestures.Add(Json{{"type", "GestureManager"}});

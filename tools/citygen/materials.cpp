@@ -47,6 +47,7 @@ const MaterialDef kMaterialDefs[] = {
     {"marker_start", "Unlit/Color", {0.10, 0.80, 0.20}},
     {"marker_end", "Unlit/Color", {0.90, 0.10, 0.10}},
     {"start_icon", "Self-Illumin/Diffuse", {1, 0.85, 0.10}},
+    {"guide_beacon", "Transparent/Diffuse", {1, 0.85, 0.20, 0.5}},
     {"bus_paint_0", "Standard", {0.85, 0.15, 0.12}},
     {"bus_paint_1", "Standard", {0.10, 0.45, 0.80}},
     {"bus_paint_2", "Standard", {0.15, 0.60, 0.30}},
