@@ -2,6 +2,7 @@
 // the offer, opening and closing the offer panel, playing, finishing and replaying a route.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,10 @@ TEST_F(InfiniteModeTest, PlayingARouteBoardsAtItsStartAndFinishesForCoinsOnly) {
     EXPECT_TRUE(AllFlags());
     Board();
     EXPECT_TRUE(Vehicle().canControl);
-    EXPECT_TRUE(Vehicle().engineRunning || Vehicle().engineStarting());
+    // Started at once when the route was played, so the route start's normal start-up finds it
+    // running and leaves it so.
+    EXPECT_TRUE(Vehicle().engineRunning);
+    EXPECT_FALSE(Vehicle().engineStarting());
     EXPECT_EQ(TextOf("InfoText"), kStartMessage);
     EXPECT_FALSE(Find("StopS0A")->activeSelf());
     EXPECT_TRUE(Active("TimeDown"));
@@ -195,11 +199,22 @@ TEST_F(InfiniteModeTest, PlayingARouteBoardsAtItsStartAndFinishesForCoinsOnly) {
         EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
     EXPECT_EQ(PlayerPrefsUtil::GetLevelStars(0), 0);
 
-    // A replay counts as another play; the next offer leaves out container 1, where it ended.
+    // A replay counts as another play. The second one fails: a retry from the failure panel
+    // leaves no failure panel, pause overlay or time display up and plays the route a third time.
     Game().RestartGame();
     EXPECT_EQ(Route("R0a").PlayedCount(), 2);
-    EXPECT_FALSE(Active("FinishSuccess") && Active("FinishFailed"));
     Board();
+    Game().minutes = 0;
+    Game().seconds = 0.01f;
+    Frame();
+    ASSERT_EQ(Game().State(), GameState::Failed);
+    ASSERT_TRUE(Active("FinishFailed") && Active("Pause"));
+    Game().RestartGame();
+    EXPECT_EQ(Route("R0a").PlayedCount(), 3);
+    EXPECT_FALSE(Active("FinishFailed") || Active("Pause") || Active("TimeDown"));
+    EXPECT_EQ(Game().State(), GameState::Started);
+    Board();
+    // The next offer leaves out container 1, where the route ends.
     Game().PlayInfiniteMode();
     EXPECT_EQ(ShownRoutes(), (std::vector<std::string>{"RouteR0b", "RouteR2a"}));
 }
@@ -272,6 +287,25 @@ TEST_F(InfiniteModeTest, EveryDeclinedStopComesBackAndNoEndStopShowsAStartIcon) 
     Game().PlayInifiniteLevel();
     EXPECT_TRUE(Active("StopS0B"));
     EXPECT_FALSE(IconShown("StopS0B"));
+}
+
+// Waiting passengers celebrate with one of two clips, drawn afresh each time the stop is set up:
+// over a few dozen set-ups every passenger plays both, and nothing else.
+TEST_F(InfiniteModeTest, WaitingPassengersPlayBothCelebrationClips) {
+    std::set<std::string> played;
+    auto* passenger =
+        Find("StopS0A")->transform().Find("Passengers/Passenger1")->gameObject().GetComponent<engine::Animation>();
+    for (int i = 0; i < 40; ++i) {
+        Get<BusStop>("StopS0A").PlayInfinite();
+        int playing = 0;
+        for (const char* clip : {"idle", "celebration2", "celebration3"})
+            if (passenger->IsPlaying(clip)) {
+                played.insert(clip);
+                ++playing;
+            }
+        EXPECT_EQ(playing, 1);
+    }
+    EXPECT_EQ(played, (std::set<std::string>{"celebration2", "celebration3"}));
 }
 
 }  // namespace

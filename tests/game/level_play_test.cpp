@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -407,6 +408,56 @@ TEST_F(LevelPlayTest, CountersAtTheLargestValueStayThere) {
     Game().NextLevel();
     for (const char* key : {"TotalPassed", "PassedLevels", "TruckLevelNum", "TruckLevelID"})
         EXPECT_EQ(PlayerPrefs::GetInt(key), kMax) << key;
+}
+
+// The order in which FinishGame and PlayInfiniteMode announce the state and the mode, and what a
+// subscriber sees at each announcement: finishing announces Finished before any panel shows or
+// coin is paid, and the last level then announces Infinite; the route offer announces Infinite
+// first, then Starting, before the vehicle is handed back.
+TEST_F(LevelPlayTest, FinishAndTheRouteOfferAnnounceStateAndModeInOrder) {
+    struct Case {
+        const char* what;
+        int level;  // the saved level played
+        std::function<void(GameController&)> act;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"finishing a level before the last", 0, [](GameController& g) { g.FinishGame(); },
+         {"state Finished: no panel, unpaid"}},
+        {"finishing the last level", 1, [](GameController& g) { g.FinishGame(); },
+         {"state Finished: no panel, unpaid", "mode Infinite: no panel, unpaid"}},
+        {"offering infinite routes", 0, [](GameController& g) { g.PlayInfiniteMode(); },
+         {"mode Infinite: no panel, unpaid", "state Starting: no panel, unpaid"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store_.DeleteAll();
+        PlayerPrefsUtil::SetActiveLevel(c.level);
+        LoadScene("test_route");
+        Frame();
+        Board();
+        Vehicle().canControl = false;
+        const int balance = Coins();
+        std::vector<std::string> events;
+        auto seen = [&](const std::string& what) {
+            // What is in place when the announcement arrives.
+            events.push_back(what + ": " + (Active("FinishSuccess") ? "panel" : "no panel") + ", " +
+                             (Coins() == balance ? "unpaid" : "paid"));
+        };
+        auto state = GameController::OnGameStateChanged.Add([&](GameState s) {
+            EXPECT_EQ(Game().State(), s);
+            seen(std::string("state ") + (s == GameState::Finished ? "Finished" : s == GameState::Starting ? "Starting" : "other"));
+        });
+        auto mode = GameController::OnGameModeChanged.Add([&](GameMode m) {
+            EXPECT_EQ(Game().Mode(), m);
+            seen(std::string("mode ") + (m == GameMode::Infinite ? "Infinite" : "other"));
+            EXPECT_FALSE(Vehicle().canControl) << "announced before the vehicle is handed back";
+        });
+        c.act(Game());
+        GameController::OnGameStateChanged.Remove(state);
+        GameController::OnGameModeChanged.Remove(mode);
+        EXPECT_EQ(events, c.events);
+    }
 }
 
 }  // namespace

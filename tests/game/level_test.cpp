@@ -56,14 +56,21 @@ TEST_F(LevelTest, SetupInModeInfiniteShowsTheStartStopAndNoRoute) {
     EXPECT_FALSE(Active("Path1"));
 }
 
-// Each level links its stops when it wakes, the later level last; set-up takes them back.
+// Each level links its stops when it wakes, the later level last; set-up takes them back. The
+// play count is not stored: a fresh load of the scene starts every level at 0 again.
 TEST_F(LevelTest, AwakeLinksTheStopsAndPlayedCountStartsAtZero) {
     auto& l1 = Get<Level>("Level1");
     EXPECT_EQ(l1.start->Level(), &l1);
     EXPECT_EQ(l1.end->Level(), &l1);
-    l1.SetPlayedCount(4);
+    // A copy that wakes takes the stops over: it is the later level now.
     GameObject* copy = engine::Instantiate(l1.gameObject());
-    EXPECT_EQ(copy->GetComponent<Level>()->PlayedCount(), 0);
+    EXPECT_EQ(l1.start->Level(), copy->GetComponent<Level>());
+
+    Frame();
+    for (const char* name : {"Level0", "Level1"}) Get<Level>(name).SetPlayedCount(4);
+    LoadScene("test_route");
+    Frame();
+    for (const char* name : {"Level0", "Level1"}) EXPECT_EQ(Get<Level>(name).PlayedCount(), 0) << name;
 }
 
 }  // namespace
