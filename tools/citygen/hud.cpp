@@ -349,6 +349,7 @@ UiObj HudCanvas(const City& city) {
     count.Child(Label("hud_countdown_text", "3", 0.5, 0.5, 0, 0, 160, 160, 96, "MiddleCenter", kGold));
     hud.Child(count);
 
+    AddPlayGauges(hud);
     UiObj overlay = FullScreen("hud_overlay", "Pause Overlay");
     overlay.Active(false);
     overlay.Add(ImageC(kDim));

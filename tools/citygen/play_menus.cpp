@@ -102,8 +102,10 @@ UiObj HelpPanel() {
     return p;
 }
 
-// Speed, gear and the engine marker, at the bottom middle of the screen.
-void AddGauges(UiObj& hud) {
+}  // namespace
+
+// Speed, gear and the engine marker at the bottom middle of the screen, and the pause button.
+void AddPlayGauges(UiObj& hud) {
     UiObj g = Box("hud_gauges", "Gauges", 0.5, 0, 0, 16, 250, 84);
     g.Add(ImageC(kPanel, false));
     g.Child(LabelObj("hud_speed", "0", 0, 0.5, 10, 4, 120, 70, 52, "MiddleRight"));
@@ -118,9 +120,8 @@ void AddGauges(UiObj& hud) {
     marker.Add(ImageC(kRed, false));
     marker.Child(LabelObj("hud_engine_marker_text", "ENGINE OFF", 0.5, 0.5, 0, 0, 250, 34, 20));
     hud.Child(marker);
+    hud.Child(ButtonObj("hud_pause_button", "II", 1, 1, -228, -16, 60, 48, {Pause("Open")}, kGrey));
 }
-
-}  // namespace
 
 void AddPlayMenus(UiObj& hud) {
     hud.Add(Json{{"type", "DriveGauges"},
@@ -137,8 +138,6 @@ void AddPlayMenus(UiObj& hud) {
                  {"card", Ref("hud_help")},
                  {"controlsText", Ref("hud_help_controls", "Text")},
                  {"pausePanel", Ref("hud_pause")}});
-    AddGauges(hud);
-    hud.Child(ButtonObj("hud_pause_button", "II", 1, 1, -228, -16, 60, 48, {Pause("Open")}, kGrey));
     hud.Child(PausePanel());
     hud.Child(SettingsPanel());
     hud.Child(HelpPanel());
@@ -181,17 +180,18 @@ Json LevelSelectCanvas(const City& city) {
         UiObj row = Box(id, r.name, 0.5, 1, x, -110 - line * 100, 600, 88);
         row.Add(ImageC(kCard, false));
         row.Child(LabelObj(id + "_name", "LEVEL " + std::to_string(i + 1), 0, 1, 16, -8, 200, 36, 28, "MiddleLeft"));
-        row.Child(LabelObj(id + "_route", city.stops[r.start].name + " to " + city.stops[r.end].name, 0, 0, 16, 8, 330, 30, 17,
+        row.Child(LabelObj(id + "_route", city.stops[r.start].name + " to " + city.stops[r.end].name, 0, 0, 16, 8, 430, 30, 17,
                            "MiddleLeft", {0.75, 0.78, 0.82}));
         Json stars = Json::array();
         for (int s = 0; s < 3; ++s) {
             const std::string sid = id + "_star" + std::to_string(s);
-            UiObj star = Box(sid, "Star", 0, 1, 236 + s * 34, -14, 22, 22);
+            UiObj star = Box(sid, "Star", 0, 1, 230 + s * 34, -16, 22, 22);
             star.Rotate(45).Add(ImageC(kGrey, false));
             row.Child(star);
             stars.push_back(Ref(sid, "Image"));
         }
-        row.Child(LabelObj(id + "_best", "-", 0, 0, 226, 8, 150, 30, 18, "MiddleLeft"));
+        row.Child(LabelObj(id + "_best_caption", "BEST", 0, 1, 350, -8, 50, 36, 15, "MiddleLeft", {0.75, 0.78, 0.82}));
+        row.Child(LabelObj(id + "_best", "-", 0, 1, 396, -8, 80, 36, 22, "MiddleLeft"));
         row.Child(ButtonObj(id + "_play", "PLAY", 1, 0.5, -12, 0, 130, 60,
                             {Binding("levels", "LevelSelect", "PlayLevel", i), Binding("garage", "VehicleSelect", "SelectCar")},
                             kGreen));

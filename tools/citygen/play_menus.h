@@ -10,8 +10,11 @@
 
 namespace citygen {
 
-// Adds the pause button, the gauges, the pause menu, the settings panel and the help card to the
-// HUD canvas (after its other panels, so that they draw above them).
+// Adds the gauges and the pause button to the HUD canvas, before its dimming overlay so that the
+// panels cover them.
+void AddPlayGauges(UiObj& hud);
+// Adds the pause menu, the settings panel and the help card to the HUD canvas, after its other
+// panels so that they draw above them, with the components that drive them and the gauges.
 void AddPlayMenus(UiObj& hud);
 // The figures of a finish panel: time, best time, coins (and, on the failure panel, why).
 void AddFinishFigures(UiObj& panel, const std::string& prefix, double top, bool failed);
