@@ -3,6 +3,9 @@
 #include "game/game_controller.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_scene_manager.h"
 #include "ui/help_card.h"
 #include "ui/ui_controller.h"
 
@@ -59,6 +62,13 @@ void PauseMenu::RestartLevel() {
     Resume();
     GameController* game = GameController::Instance();
     if (!game) return;
+    // Mid-drive the bus still rolls; the level set-up moves it but leaves its speed (a failed
+    // level's bus stands frozen), so it is stopped here first.
+    if (engine::VehicleController* v = engine::VehicleSceneManager::activePlayerVehicle())
+        if (engine::Rigidbody* body = v->rigidbody()) {
+            body->SetVelocity(engine::Vector3::zero());
+            body->SetAngularVelocity(engine::Vector3::zero());
+        }
     // In mode Infinite a route is replayed only while it runs; before one is chosen, the offer
     // starts over (which puts the bus back at the default spawn point).
     if (game->Mode() == GameController::GameMode::Levels || game->State() != GameController::GameState::Starting)

@@ -144,6 +144,21 @@ TEST_F(PauseMenuTest, TheHelpCardShowsByItselfOnlyOnTheFirstRunWithTheControlsOf
     EXPECT_EQ(HelpCard::DeviceInUse(), HelpCard::Device::Keyboard);
 }
 
+TEST_F(PauseMenuTest, RestartingMidDriveBringsTheBusBackStandingAtItsStart) {
+    LoadScene("test_route");
+    Frame();
+    Driver().Set(1, 0);
+    Board();
+    ASSERT_TRUE(RunUntil([&] { return Vehicle().speed() > 15; }, 20));
+
+    GameObject::Create("Menu")->AddComponent<PauseMenu>()->RestartLevel();
+    Frame();
+    EXPECT_EQ(Game().State(), gameplay_testing::GameState::Starting) << "boarding again";
+    EXPECT_NEAR(Vehicle().speed(), 0, 0.5f);
+    Frames(60);
+    EXPECT_NEAR(Vehicle().transform().position().z, 0, 0.2f) << "the bus stays in the start bay while it boards";
+}
+
 // ---- gauges ---------------------------------------------------------------------------------
 
 TEST(DriveGaugesRules, GearAndEngineMarkerFollowTheEngineTheSpeedAndThePedal) {

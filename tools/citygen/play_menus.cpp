@@ -9,6 +9,8 @@ namespace citygen {
 namespace {
 
 const Rgba kPanel{0.08, 0.10, 0.14, 0.92};
+// Panels opened over the pause menu hide it rather than let it show through.
+const Rgba kSolidPanel{0.08, 0.10, 0.14, 1};
 const Rgba kCard{0.13, 0.16, 0.21, 1};
 const Rgba kGold{1, 0.80, 0.15};
 const Rgba kGreen{0.20, 0.70, 0.30};
@@ -53,7 +55,7 @@ UiObj SettingsPanel() {
     UiObj p = Box("hud_settings", "Settings", 0.5, 0.5, 0, 0, 520, 300);
     p.Active(false);
     p.Add(OverlayCanvasC(8));
-    p.Add(ImageC(kPanel));
+    p.Add(ImageC(kSolidPanel));
     p.Child(LabelObj("hud_settings_title", "SETTINGS", 0.5, 1, 0, -20, 480, 56, 36, "MiddleCenter", kGold));
     p.Child(LabelObj("hud_settings_volume_caption", "SOUND VOLUME", 0, 1, 30, -110, 200, 40, 22, "MiddleLeft"));
     UiObj slider = Box("hud_settings_volume", "Volume", 0, 1, 240, -118, 250, 24);
@@ -85,7 +87,7 @@ UiObj HelpPanel() {
     UiObj p = Box("hud_help", "Help Card", 0.5, 0.5, 0, 0, 900, 560);
     p.Active(false);
     p.Add(OverlayCanvasC(9));
-    p.Add(ImageC(kPanel));
+    p.Add(ImageC(kSolidPanel));
     p.Child(LabelObj("hud_help_title", "HOW TO DRIVE", 0.5, 1, 0, -18, 860, 56, 40, "MiddleCenter", kGold));
     UiObj controls = Box("hud_help_controls_box", "Controls", 0.5, 1, 0, -84, 840, 84);
     controls.Add(ImageC(kCard, false));
