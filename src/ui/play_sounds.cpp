@@ -110,7 +110,10 @@ void VehicleSounds::Update() {
     }
 
     const double now = engine::Time::timeAsDouble();
-    const bool cameToRest = std::fabs(lastKmh_) > 2 && std::fabs(kmh) < 0.5f && (brake > 0 || in.handbrake > 0);
+    // Rest after a drive: the bus has gone above walking pace since it last stood.
+    if (std::fabs(kmh) > 3) rolled_ = true;
+    const bool cameToRest = rolled_ && std::fabs(kmh) < 0.5f && (brake > 0 || in.handbrake > 0);
+    if (cameToRest) rolled_ = false;
     const bool handbrakePulled = in.handbrake > 0.5f && lastHandbrake_ <= 0.5f && std::fabs(kmh) < 5;
     if (tracking_ && (cameToRest || handbrakePulled) && now - lastAirBrake_ > 1.5) {
         OneShot(airBrakeClip, 0.8f);
@@ -129,7 +132,6 @@ void VehicleSounds::Update() {
     tracking_ = true;
     lastVelocity_ = velocity;
     lastPosition_ = position;
-    lastKmh_ = kmh;
     lastHandbrake_ = in.handbrake;
 }
 

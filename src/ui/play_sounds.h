@@ -87,7 +87,7 @@ private:
     bool tracking_ = false;
     engine::Vector3 lastVelocity_;
     engine::Vector3 lastPosition_;
-    float lastKmh_ = 0;
+    bool rolled_ = false;
     float lastHandbrake_ = 0;
     double lastAirBrake_ = -10;
 };

@@ -71,7 +71,7 @@ protected:
     PlaySoundsTest() {
         engine::RegisterAudioTypes(engine().types(), engine().assets());
         audio_ = std::make_unique<engine::AudioSystem>(std::make_unique<engine::SilentAudioBackend>(), engine());
-        for (const char* name : {"click", "beep", "go", "door"})
+        for (const char* name : {"click", "beep", "go", "door", "squeal", "air", "hit"})
             engine().assets().Add(std::string("sounds/") + name, AudioClip::CreateTone(name, 880, 0.1f));
     }
     ~PlaySoundsTest() override { audio_.reset(); }
@@ -127,6 +127,40 @@ TEST_F(PlaySoundsTest, ButtonsClickAndAStopsCountdownBeepsWithItsDoors) {
     Find("Count")->SetActive(false);
     Frame();
     EXPECT_EQ(Played(), (std::vector<std::string>{"door"}));
+}
+
+TEST_F(PlaySoundsTest, TheBusSquealsWhileItBrakesToAStandThenLetsOffItsAirBrake) {
+    LoadScene("test_route");
+    Frame();
+    GameObject* o = GameObject::Create("BusSounds");
+    o->SetActive(false);  // fields first, as a scene file sets them
+    auto* effects = o->AddComponent<engine::AudioSource>();
+    effects->playOnAwake = false;
+    GameObject* loop = GameObject::Create("BrakeLoop");
+    auto* squeal = loop->AddComponent<engine::AudioSource>();
+    squeal->playOnAwake = false;
+    auto* sounds = o->AddComponent<VehicleSounds>();
+    sounds->brakeSource = squeal;
+    sounds->effectsSource = effects;
+    sounds->brakeClip = engine().assets().Load<AudioClip>("sounds/squeal");
+    sounds->airBrakeClip = engine().assets().Load<AudioClip>("sounds/air");
+    sounds->hitClip = engine().assets().Load<AudioClip>("sounds/hit");
+    o->SetActive(true);
+
+    Driver().Set(1, 0);
+    Board();
+    ASSERT_TRUE(RunUntil([&] { return Vehicle().speed() > 20; }, 20));
+    EXPECT_FALSE(squeal->isPlaying()) << "no squeal under throttle";
+    Played();
+
+    Driver().Set(0, 0, 1);
+    ASSERT_TRUE(RunUntil([&] { return squeal->isPlaying(); }, 3)) << "squeals under the brake below 30 km/h";
+    ASSERT_TRUE(RunUntil([&] { return std::fabs(Vehicle().speed()) < 0.3f; }, 10));
+    Frames(5);
+    EXPECT_FALSE(squeal->isPlaying()) << "quiet at a stand";
+    const auto played = Played();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "air"), 1);
+    EXPECT_EQ(std::count(played.begin(), played.end(), "hit"), 0) << "braking is not a knock";
 }
 
 }  // namespace
