@@ -1,9 +1,18 @@
 // Handling figures of the bus of the handling test scene, measured by driving it with a script
 // at the engine's fixed step: acceleration, top speed, braking, turning circle, parking pace,
-// stability in a fast lane change, and fuel use. Prints one line per figure; asserts nothing.
+// stability in a fast lane change, and fuel use; then acceleration, top speed and braking with
+// the city bus's garage upgrades at level 0 and level 10 (the arrays of its prefab's upgrade
+// loader). Prints one line per figure; asserts nothing.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "garage/paint_and_upgrades.h"
+#include "platform/core/prefs.h"
 
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
@@ -13,19 +22,42 @@ namespace {
 
 using engine::Vector3;
 
+// The city bus prefab's upgrade loader, as the driving scene carries it.
+nlohmann::json PrefabUpgrades() {
+    std::ifstream in(CITYBUS_SOURCE_DIR "/assets/prefabs/bus_city.json");
+    nlohmann::json prefab = nlohmann::json::parse(in);
+    for (const auto& c : prefab["components"])
+        if (c["type"] == "UpgradeLoader") return c;
+    return {};
+}
+
 struct Run {
-    Run() : world(engine) {
+    // upgradeLevel >= 0: the bus carries the prefab's upgrade loader with all three upgrades at
+    // that level (saved for vehicle 0, as the garage's upgrade menu saves them).
+    explicit Run(int upgradeLevel = -1) : world(engine) {
+        engine::PreferenceStore::SetCurrent(&prefs);
         engine.AddSystem(&world);
         engine::RegisterPhysicsTypes(engine.types());
         engine::RegisterVehicleTypes(engine.types());
         engine.SetAssetRoot(CITYBUS_SOURCE_DIR "/assets");
         engine.LoadSceneNow("test_bus_handling");
         bus = engine.FindByName("Bus")->GetComponent<engine::VehicleController>();
+        if (upgradeLevel >= 0) {
+            for (const char* key : {"Engine0", "Speed0", "Brake0"}) engine::PlayerPrefs::SetInt(key, upgradeLevel);
+            const nlohmann::json arrays = PrefabUpgrades();
+            auto* loader = bus->gameObject().AddComponent<UpgradeLoader>();
+            loader->enginePower = arrays.value("enginePower", std::vector<float>{});
+            loader->maxSpeed = arrays.value("maxSpeed", std::vector<float>{});
+            loader->brakeUpgrade = arrays.value("brakeUpgrade", std::vector<float>{});
+        }
         script = bus->gameObject().AddComponent<engine::ScriptedVehicleInput>();
         bus->StartEngineInstantly();
         Seconds(1);
     }
-    ~Run() { engine.RemoveSystem(&world); }
+    ~Run() {
+        engine.RemoveSystem(&world);
+        engine::PreferenceStore::SetCurrent(nullptr);
+    }
     void Seconds(float s) { engine.RunFrames(static_cast<int>(std::lround(s * 60)), 1.0f / 60.0f); }
     float Until(const std::function<bool()>& done, float maxSeconds) {
         int frames = 0;
@@ -37,6 +69,7 @@ struct Run {
     }
     Vector3 Position() { return bus->transform().position(); }
 
+    engine::PreferenceStore prefs;
     engine::Engine engine;
     engine::PhysicsWorld world;
     engine::VehicleController* bus = nullptr;
@@ -125,6 +158,19 @@ int main() {
         r.script->Set(1, 0);
         r.Seconds(60);
         std::printf("fuel at full throttle     %.2f l/min (ending at %.0f km/h)\n", full - r.bus->fuel, r.bus->speed());
+    }
+    for (int level : {0, 10}) {
+        Run r(level);
+        r.script->Set(1, 0);
+        float t50 = r.Until([&] { return r.bus->speed() >= 50; }, 60);
+        r.script->Set(0, 0, 1);
+        Vector3 from = r.Position();
+        r.Until([&] { return r.bus->speed() < 0.1f; }, 30);
+        float stop = (r.Position() - from).magnitude();
+        r.script->Set(1, 0);
+        r.Seconds(60);
+        std::printf("upgrades at level %-2d      0-50 km/h %.1f s, braking 50-0 %.1f m, top speed %.1f km/h\n", level, t50, stop,
+                    r.bus->speed());
     }
     return 0;
 }

@@ -51,7 +51,12 @@ void Settings::Start() {
     SetToggle(AmbientSound, IsOn("AmbientSound"));
     SetToggle(Shaft, IsOn("Shaft"));
     SetToggle(amplifyColor, IsOn("amplifyColor"));
-    if (engine::Dropdown* d = qualityDrop.get()) d->SetValue(engine::PlayerPrefs::GetInt("Quality"));
+    // With no choice stored yet, the drop-down shows the level the game runs at rather than its
+    // first entry, so that every entry, Low included, is a change the player can pick.
+    if (engine::Dropdown* d = qualityDrop.get()) {
+        if (engine::PlayerPrefs::HasKey("Quality")) d->SetValue(engine::PlayerPrefs::GetInt("Quality"));
+        else d->SetValueWithoutNotify(engine::QualitySettings::GetQualityLevel());
+    }
     if (engine::Dropdown* d = resolutionDrop.get()) d->SetValue(engine::PlayerPrefs::GetInt("Resolution"));
     // The added controls show their values without storing anything.
     if (engine::Slider* s = volumeSlider.get()) s->SetValueWithoutNotify(engine::PlayerPrefs::GetFloat("SoundVolume", 1));

@@ -2,7 +2,8 @@
 //
 // Saved progress, plain keys (the whole list is in garage/garage_keys.h):
 //   "AmbientSound", "Shaft", "amplifyColor"  3 on, 0 off; anything but 3 reads as off
-//   "Quality"      the quality drop-down's index (the buttons dusuk/orta/yuksek store nothing)
+//   "Quality"      the quality drop-down's index (the buttons dusuk/orta/yuksek store nothing);
+//                  before any choice the drop-down shows the level the game runs at
 //   "Resolution"   the resolution drop-down's index into Settings::Resolutions()
 //   "SoundVolume"  float 0-1, the volume of all sound (AudioListener::volume); 1 when absent
 //   "Fullscreen"   3 = full screen, 0 = a window

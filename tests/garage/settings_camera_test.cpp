@@ -103,7 +103,9 @@ TEST_F(SettingsTest, AFreshInstallShowsEverythingOffAndBothEffectsDisabled) {
     EXPECT_FALSE(Get<engine::Toggle>("ambientToggle").isOn());
     EXPECT_FALSE(Get<engine::Toggle>("shaftToggle").isOn());
     EXPECT_FALSE(Get<engine::Toggle>("bloomToggle").isOn());
-    EXPECT_EQ(Get<engine::Dropdown>("quality").value(), 0);
+    // The quality drop-down shows the running level (Medium) until a choice is stored.
+    EXPECT_EQ(Get<engine::Dropdown>("quality").value(), engine::QualitySettings::GetQualityLevel());
+    EXPECT_FALSE(PlayerPrefs::HasKey("Quality"));
     EXPECT_EQ(Get<engine::Dropdown>("resolution").value(), 0);
     EXPECT_FALSE(ShaftsOn());
     EXPECT_FALSE(BloomOn());

@@ -16,7 +16,12 @@
 #include "game/level.h"
 #include "game/waypoint.h"
 #include "game/waypoints_container.h"
+#include "garage/customization.h"
+#include "garage/paint_and_upgrades.h"
+#include "garage/settings.h"
 #include "garage/vehicle_select.h"
+#include "platform/kit/kit.h"
+#include "platform/ui/widgets.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
@@ -110,11 +115,46 @@ void ExpectLevel(const Level* level, Level::LevelType type, const std::string& w
     EXPECT_GE(points, 1);
 }
 
+// The parts a vehicle model or template carries: three variants of each category, numbered as
+// the vehicle.
+void ExpectParts(const engine::GameObject* t, size_t number) {
+    auto exhausts = t->GetComponentsInChildren<T_Exhaust>(true);
+    auto guards = t->GetComponentsInChildren<T_Guard>(true);
+    auto horns = t->GetComponentsInChildren<T_Horn>(true);
+    ASSERT_EQ(exhausts.size(), 1u);
+    ASSERT_EQ(guards.size(), 1u);
+    ASSERT_EQ(horns.size(), 1u);
+    EXPECT_EQ(exhausts[0]->carID, static_cast<int>(number));
+    EXPECT_EQ(guards[0]->carID, static_cast<int>(number));
+    EXPECT_EQ(horns[0]->carID, static_cast<int>(number));
+    for (auto* variants : {&exhausts[0]->variants, &guards[0]->variants, &horns[0]->variants}) {
+        ASSERT_EQ(variants->size(), 3u);
+        for (const auto& v : *variants) {
+            ASSERT_NE(v.get(), nullptr);
+            EXPECT_FALSE(v->GetComponentsInChildren<engine::MeshRenderer>(true).empty()) << v->name() << " shows nothing";
+        }
+    }
+}
+
 void ExpectVehicleTemplate(const engine::GameObject* t, size_t number) {
     SCOPED_TRACE("vehicle " + std::to_string(number));
     ASSERT_NE(t, nullptr) << "no template";
     EXPECT_EQ(t->tag(), "Player");
     EXPECT_NE(t->GetComponent<engine::VehicleController>(), nullptr);
+    ExpectParts(t, number);
+    auto* horn = t->GetComponent<engine::KitHorn>();
+    ASSERT_NE(horn, nullptr);
+    EXPECT_EQ(horn->horns.size(), 3u);
+    auto* paint = t->GetComponent<engine::ColorLoader>();
+    ASSERT_NE(paint, nullptr);
+    EXPECT_GE(paint->palette.size(), 8u);
+    EXPECT_FALSE(paint->bodies.empty());
+    auto* upgrades = t->GetComponent<UpgradeLoader>();
+    ASSERT_NE(upgrades, nullptr);
+    for (const auto* levels : {&upgrades->enginePower, &upgrades->maxSpeed, &upgrades->brakeUpgrade}) {
+        ASSERT_EQ(levels->size(), 11u) << "an entry per level 0-10";
+        EXPECT_LT(levels->front(), levels->back()) << "upgrades that change nothing";
+    }
     EXPECT_NE(t->GetComponent<engine::Rigidbody>(), nullptr);
     std::set<std::string> tags;
     for (const engine::Collider* c : t->GetComponentsInChildren<engine::Collider>(true)) tags.insert(c->gameObject().tag());
@@ -131,6 +171,50 @@ TEST_F(SceneValidator, EverySceneLoadsWithTheGameRegistry) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_NO_THROW(Build(name));
+    }
+}
+
+// The garage's workshop: parts on every showroom model, a price, lock sign and price text for
+// every variant, a body material for every vehicle's colour, and settings panels whose window
+// sizes are the ones the settings apply.
+TEST_F(SceneValidator, TheGarageWorkshopIsWiredForEveryVehicle) {
+    auto garage = Build("Garage");
+    auto selects = AllOf<VehicleSelect>(*garage);
+    ASSERT_EQ(selects.size(), 1u);
+    for (size_t n = 0; n < selects[0]->vehicles.size(); ++n) {
+        SCOPED_TRACE("showroom model " + std::to_string(n));
+        ExpectParts(selects[0]->vehicles[n].get(), n);
+    }
+    auto shops = AllOf<engine::ShopWindow>(*garage);
+    ASSERT_EQ(shops.size(), 1u);
+    for (int type : {engine::kit::Exhaust, engine::kit::Guard, engine::kit::Horn}) {
+        SCOPED_TRACE(std::string(engine::kit::ItemWord(type)));
+        EXPECT_EQ(shops[0]->Prices(type).size(), 3u);
+        EXPECT_EQ(shops[0]->Prices(type).front(), 0) << "variant 0 is owned from the first run";
+        EXPECT_EQ(shops[0]->Locks(type).size(), 3u);
+        EXPECT_EQ(shops[0]->PriceTexts(type).size(), 3u);
+    }
+    EXPECT_NE(shops[0]->window.get(), nullptr);
+    EXPECT_NE(shops[0]->offerPanel.get(), nullptr);
+    auto pickers = AllOf<ColorPicker>(*garage);
+    ASSERT_EQ(pickers.size(), 1u);
+    EXPECT_GE(pickers[0]->Colors.size(), 8u);
+    for (size_t n = 0; n < selects[0]->vehicles.size(); ++n) EXPECT_NE(pickers[0]->BodyOf(static_cast<int>(n)), nullptr) << n;
+    EXPECT_EQ(AllOf<engine::FirstRunSetup>(*garage).size(), 1u);
+    EXPECT_EQ(AllOf<engine::UpgradeMenu>(*garage).size(), 1u);
+    EXPECT_EQ(AllOf<SettingsLoader>(*garage).size(), 1u);
+
+    for (const char* name : {"Garage", "Day_Scene"}) {
+        SCOPED_TRACE(name);
+        auto scene = Build(name);
+        auto panels = AllOf<Settings>(*scene);
+        ASSERT_EQ(panels.size(), 1u);
+        ASSERT_NE(panels[0]->resolutionDrop.get(), nullptr);
+        EXPECT_EQ(panels[0]->resolutionDrop->options, Settings::ResolutionNames());
+        ASSERT_NE(panels[0]->controlDrop.get(), nullptr);
+        EXPECT_EQ(panels[0]->controlDrop->options.size(), 3u);
+        EXPECT_NE(panels[0]->panel.get(), nullptr);
+        EXPECT_FALSE(panels[0]->panel->activeSelf()) << "the panel starts hidden";
     }
 }
 

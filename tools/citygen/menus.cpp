@@ -101,10 +101,15 @@ Json GarageScene() {
                                         {"isGarage", true}});
     // The image effects the settings switch, off until then. The shafts stream from a point low
     // in the sky behind the showroom, where the default view sees them around the bus.
-    camera["components"].push_back(Json{{"type", "SunShafts"}, {"enabled", false}, {"sunTransform", Ref("shaft_sun", "Transform")}});
+    camera["components"].push_back(Json{{"type", "SunShafts"},
+                                        {"enabled", false},
+                                        {"sunTransform", Ref("shaft_sun", "Transform")},
+                                        {"sunColor", Colour({1, 0.85, 0.6})},
+                                        {"sunShaftIntensity", Num(0.8)},
+                                        {"maxRadius", Num(0.5)}});
     camera["components"].push_back(Json{{"type", "Bloom"}, {"enabled", false}, {"threshold", Num(0.7)}, {"intensity", Num(0.6)}});
     objects.push_back(camera);
-    objects.push_back(Obj("shaft_sun", "Shaft Sun").Pos({420, 110, 250}).Build());
+    objects.push_back(Obj("shaft_sun", "Shaft Sun").Pos({381, 38, 298}).Build());
     objects.push_back(Floor(true));
     objects.push_back(Obj("display_point", "Display Point").Euler({0, 20, 0}).Build());
 
