@@ -5,10 +5,12 @@
 #include "driving/autopilot.h"
 #include "economy/ads_types.h"
 #include "economy/coin_controller.h"
+#include "economy/rating.h"
 #include "economy/shop_types.h"
 #include "game/game_types.h"
 #include "garage/garage_types.h"
 #include "platform/ads/ads.h"
+#include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/core/animation.h"
 #include "platform/core/engine.h"
@@ -16,6 +18,7 @@
 #include "platform/core/reflect.h"
 #include "platform/gestures/gestures.h"
 #include "platform/input/input.h"
+#include "platform/mail/mail.h"
 #include "platform/kit/kit.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
@@ -51,6 +54,7 @@ void RegisterEverything(engine::Engine& engine) {
     Orvane::Controllers::RegisterEconomyTypes(types);
     Orvane::Controllers::RegisterAdsTypes(types);
     Orvane::Controllers::RegisterShopTypes(types);
+    Orvane::Controllers::RegisterRatingTypes(types);
     citybus::garage::RegisterGarageTypes(types);
     citybus::driving::RegisterDrivingTypes(types);
     citybus::render::RegisterRenderEffectTypes(types);
@@ -76,6 +80,8 @@ struct Runtime::Systems {
     engine::PhysicsWorld physics;
     engine::ads::AdNetwork ads;
     engine::store::StoreService store;
+    engine::analytics::AnalyticsService analytics;
+    engine::mail::MailSender mail;
     std::unique_ptr<engine::AudioSystem> audio;
     engine::Engine& engine;
 
@@ -87,6 +93,8 @@ struct Runtime::Systems {
           physics(e),
           ads(e, engine::ads::LoadAdsConfig(assetRoot + "/config/ads.json", headless)),
           store(e, engine::store::LoadStoreConfig(assetRoot + "/config/store.json", headless), DataDir()),
+          analytics(DataDir()),
+          mail(e),
           audio(engine::AudioSystem::Create(headless, e)),
           engine(e) {
         // The physics world leaves joining the frame to its owner.

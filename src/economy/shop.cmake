@@ -8,3 +8,10 @@ citybus_add_library(citybus_shop
     ${CMAKE_CURRENT_LIST_DIR}/shop_types.cpp
   DEPS citybus_economy citybus_store citybus_ui citybus_core
 )
+
+# The rating prompt, its usage events and the feedback mail.
+citybus_add_library(citybus_rating
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/rating.cpp
+  DEPS citybus_analytics citybus_mail citybus_ui citybus_core
+)

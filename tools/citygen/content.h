@@ -27,6 +27,10 @@ Json DayScene(const City& city);
 Json TitleScene();
 Json GarageScene();
 Json ShopScene();
+// The rating prompt with the start counter and the usage-event reporter, added to the title.
+void AddRatingPrompt(Json& objects);
+// The store's page of the game, as config/store_links.json has it.
+constexpr const char* kStorePageLink = "https://play.google.com/store/apps/details?id=com.orvane.citybus";
 
 // The store's product ids, as config/store.json sells them.
 constexpr const char* kCoinsSmallProductId = "citybus.coins.small";

@@ -78,6 +78,7 @@ Json TitleScene() {
     menu.Child(ButtonObj("menu_quit", "QUIT", 0.5, 0, 0, 40, 220, 56, {Binding("menu", "StartScreen", "exits")}, kGrey));
     menu.Child(Label("menu_loading", "", 0.5, 0, 0, 110, 400, 40, 22));
     objects.push_back(menu.Build());
+    AddRatingPrompt(objects);
     return Json{{"name", "Giris: the title screen"}, {"objects", objects}};
 }
 

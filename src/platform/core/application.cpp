@@ -1,5 +1,7 @@
 #include "platform/core/application.h"
 
+#include <cstdlib>
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #else
@@ -208,6 +210,18 @@ RuntimePlatform Application::platform() {
 std::string Application::productName() { return "citybus"; }
 std::string Application::version() { return CITYBUS_VERSION; }
 std::string Application::identifier() { return "org.citybus.game"; }
+std::string Application::companyName() { return "citybus"; }
+
+std::string Application::systemLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        std::string locale = value;
+        if (locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return "unknown";
+        return locale.substr(0, locale.find_first_of("_.@"));
+    }
+    return "unknown";
+}
 
 const std::string& Application::persistentDataPath() { return GetState().persistentDataPath; }
 void Application::SetPersistentDataPath(std::string path) { GetState().persistentDataPath = std::move(path); }

@@ -35,6 +35,10 @@ public:
     static std::string productName();
     static std::string version();
     static std::string identifier();
+    static std::string companyName();
+    // The language of the user's locale ("en", "de", …; "unknown" when none is set), read from
+    // LC_ALL, LC_MESSAGES or LANG as the C library would.
+    static std::string systemLanguage();
 
     // Where saved data lives. Empty until the composition root sets it from the preference
     // store's resolved data directory.

@@ -26,7 +26,7 @@ struct Range {
 };
 // The character set of every page; see the header.
 constexpr Range kRanges[] = {{32, 95},  {160, 224}, {8211, 2}, {8216, 7},
-                             {8226, 1}, {8230, 1},  {8364, 1}, {8592, 4}, {65533, 1}};
+                             {8226, 1}, {8230, 1},  {8364, 1}, {8592, 4}, {9733, 2}, {65533, 1}};
 constexpr int kRangeCount = static_cast<int>(sizeof(kRanges) / sizeof(kRanges[0]));
 
 }  // namespace

@@ -3,7 +3,8 @@
 // a HUD clock that changes every frame is as cheap as a fixed label.
 //
 // Each page holds ASCII, Latin-1, Latin Extended-A (Turkish and central European letters),
-// dashes, quotes, bullet, ellipsis, arrows and the euro sign; other characters show as '?'.
+// dashes, quotes, bullet, ellipsis, arrows, the euro sign and the two stars (★ ☆); other characters
+// show as '?'.
 #pragma once
 
 #include <cstdint>
