@@ -79,7 +79,7 @@ Json ShopScene() {
                 {"productInfos", productInfos}});
     ui.Add(Json{{"type", "ShopScreen"}});
     ui.Add(Json{{"type", "CoinController"},
-                {"animateFrom", Ref("shop_cards", "RectTransform")},
+                {"animateFrom", Ref("shop_coin_source", "RectTransform")},
                 {"animateTo", Ref("shop_coin_icon", "RectTransform")},
                 {"animationContainer", Ref("shop_coins", "RectTransform")},
                 {"coinPrefab", Ref("shop_coin", "RectTransform")},
@@ -102,6 +102,9 @@ Json ShopScene() {
     }
     cards.Child(Card("noads", kRemoveAdsProductId, x, "NO ADS", {0.55, 0.85, 1}, "NO ADVERTS",
                      "no more full-screen adverts, for good (free with any coin pack)", 0));
+    // Where the flying coins of a pack set off: a coin-sized spot over the packs.
+    UiObj source = Box("shop_coin_source", "Coin Source", 0.5, 0.5, -150, 10, 36, 36);
+    cards.Child(source);
     ui.Child(cards);
 
     ui.Child(ButtonObj("shop_back", "BACK", 0, 0, 30, 30, 220, 64, {Binding("shop", "ShopScreen", "BackToGarage")}, kGrey));
