@@ -73,7 +73,7 @@ bool AnalyticsService::Rotate(std::uintmax_t incoming) {
 bool AnalyticsService::CustomEvent(const std::string& name, const Parameters& parameters) {
     if (file_.empty()) return false;
     nlohmann::json params = nlohmann::json::object();
-    for (const auto& [key, value] : parameters) std::visit([&](const auto& v) { params[key] = v; }, value);
+    for (const auto& p : parameters) std::visit([&](const auto& v) { params[p.first] = v; }, p.second);
     nlohmann::json event{{"time", options_.clock ? options_.clock() : NowText()}, {"name", name}, {"parameters", params}};
     // Bad UTF-8 in a player's text must not cost the event.
     const std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

@@ -1,5 +1,7 @@
 // The configuration, the credential, the SMTP session through libcurl and the worker threads.
+#ifndef CITYBUS_MAIL_WITHOUT_CURL
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,6 +94,14 @@ std::optional<std::string> LoadCredential(const MailConfig& config, const std::f
 
 // ---- one SMTP session ---------------------------------------------------------------------------------
 
+#ifdef CITYBUS_MAIL_WITHOUT_CURL
+
+SendResult SendNow(const MailConfig&, const std::string&, const Message&) {
+    return {false, "mail cannot be sent from this build"};
+}
+
+#else
+
 namespace {
 
 struct Upload {
@@ -165,11 +175,15 @@ SendResult SendNow(const MailConfig& config, const std::string& credential, cons
     return {false, Describe(code, detail)};
 }
 
+#endif  // CITYBUS_MAIL_WITHOUT_CURL
+
 // ---- the worker threads -------------------------------------------------------------------------------
 
 MailSender::MailSender(Engine& engine) : engine_(engine) {
+#ifndef CITYBUS_MAIL_WITHOUT_CURL
     // Not thread-safe itself: done once on the main thread before any worker starts.
     curl_global_init(CURL_GLOBAL_DEFAULT);
+#endif
     engine_.AddSystem(this);
     currentSender = this;
 }
@@ -180,7 +194,9 @@ MailSender::~MailSender() {
     jobs_.clear();
     engine_.RemoveSystem(this);
     if (currentSender == this) currentSender = nullptr;
+#ifndef CITYBUS_MAIL_WITHOUT_CURL
     curl_global_cleanup();
+#endif
 }
 
 MailSender* MailSender::Current() { return currentSender; }
@@ -191,6 +207,13 @@ void MailSender::Send(Component& owner, MailConfig config, std::string credentia
     job->owner = &owner;
     job->done = std::move(done);
     Job* raw = job.get();
+#ifdef CITYBUS_MAIL_WITHOUT_CURL
+    // No worker: the outcome is known at once and still handed back on a later frame.
+    raw->result = SendNow(config, credential, message);
+    raw->finished.store(true, std::memory_order_release);
+    jobs_.push_back(std::move(job));
+    return;
+#endif
     // The worker owns copies of everything it reads; it touches the job only to leave its result.
     job->worker = std::thread([raw, config = std::move(config), credential = std::move(credential), message = std::move(message)] {
         SendResult r = SendNow(config, credential, message);
@@ -207,7 +230,7 @@ void MailSender::OnFrameUpdate(float) {
         if (job->finished.load(std::memory_order_acquire)) finished.push_back(std::move(job));
     std::erase(jobs_, nullptr);
     for (auto& job : finished) {
-        job->worker.join();
+        if (job->worker.joinable()) job->worker.join();
         Component* owner = job->owner.get();
         if (!owner || owner->isDestroyed() || owner->gameObject().isDestroyed() || !job->done) continue;
         try {
