@@ -109,6 +109,8 @@ Json GarageScene() {
                                         {"sunShaftIntensity", Num(0.8)},
                                         {"maxRadius", Num(0.5)}});
     camera["components"].push_back(Json{{"type", "Bloom"}, {"enabled", false}, {"threshold", Num(0.7)}, {"intensity", Num(0.6)}});
+    // Switches itself off without an orbit camera; its EnableDrag is bound to nothing yet.
+    camera["components"].push_back(Json{{"type", "DragCamera"}, {"cm", Ref("main_camera", "CameraMove")}});
     objects.push_back(camera);
     objects.push_back(Obj("shaft_sun", "Shaft Sun").Pos({381, 38, 298}).Build());
     objects.push_back(Floor(true));
