@@ -56,9 +56,13 @@ Transform* Transform::root() const {
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
+    // Kept until the placement changes: a moving vehicle's parts then build on their parent's
+    // matrix instead of each walking up to the root.
+    if (worldCacheVersion_ == version_) return worldCache_;
     Matrix4x4 m = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    for (Transform* p = parent(); p; p = p->parent())
-        m = Matrix4x4::TRS(p->localPosition_, p->localRotation_, p->localScale_) * m;
+    if (Transform* p = parent()) m = p->localToWorldMatrix() * m;
+    worldCache_ = m;
+    worldCacheVersion_ = version_;
     return m;
 }
 

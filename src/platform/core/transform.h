@@ -111,6 +111,9 @@ private:
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
     std::uint64_t version_ = 0;
+    // localToWorldMatrix as of worldCacheVersion_ (no version is ever the maximum).
+    mutable Matrix4x4 worldCache_;
+    mutable std::uint64_t worldCacheVersion_ = ~std::uint64_t{0};
 };
 
 }  // namespace engine

@@ -99,10 +99,18 @@ constexpr int kStaticMask = kDynamic | kBodyTrigger;
 constexpr int kStaticTriggerMask = kDynamic | kKinematic | kBodyTrigger;
 constexpr int kBodyTriggerMask = kDynamic | kKinematic | kStatic | kStaticTrigger | kBodyTrigger;
 
-struct ColliderEntry : Handle {
+struct WorldImpl;
+
+// Watches its collider's transform: a move files the entry in WorldImpl::movedColliders, so a
+// step syncs only the colliders that moved instead of polling every transform.
+struct ColliderEntry : Handle, TransformObserver {
     ColliderEntry() : Handle(Kind::Collider) {}
+    void OnTransformChanged() override;
+    WorldImpl* world = nullptr;
+    bool moved = false;  // listed in world->movedColliders
     Collider* collider = nullptr;
     WheelCollider* wheel = nullptr;  // set for wheels, which carry no shape
+    const BoxCollider* box = nullptr;  // set for boxes, most of a city, checked without Describe
     BodyEntry* body = nullptr;       // owner; null for static colliders
     size_t index = 0;                // position in WorldImpl::colliders
 
@@ -235,6 +243,8 @@ struct WorldImpl {
 
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<std::unique_ptr<ColliderEntry>> colliders;
+    // Entries whose transform moved since the last step (each once, with `moved` set).
+    std::vector<ColliderEntry*> movedColliders;
     std::vector<std::unique_ptr<JointEntry>> joints;
     bool pending = false;  // some entry is dirty
     bool bodiesSorted = true;

@@ -158,9 +158,13 @@ void WorldImpl::Detach() {
     }
     for (auto& c : colliders) {
         Unbuild(*c);
-        if (c->collider) c->collider->entry_ = nullptr;
+        if (c->collider) {
+            c->collider->transform().RemoveObserver(c.get());
+            c->collider->entry_ = nullptr;
+        }
     }
     joints.clear();
+    movedColliders.clear();
     colliders.clear();
     bodies.clear();
     pairs.clear();
@@ -168,6 +172,12 @@ void WorldImpl::Detach() {
     events.clear();
 }
 // ---- registration --------------------------------------------------------------------------
+
+void ColliderEntry::OnTransformChanged() {
+    if (moved) return;
+    moved = true;
+    world->movedColliders.push_back(this);
+}
 
 BodyEntry* WorldImpl::FindOwner(const Collider& c) const {
     for (GameObject* o = &c.gameObject(); o; o = o->parent())
@@ -180,11 +190,16 @@ void WorldImpl::AddCollider(Collider& c) {
     if (c.entry_) return;
     auto e = std::make_unique<ColliderEntry>();
     e->collider = &c;
+    e->world = this;
     e->wheel = dynamic_cast<WheelCollider*>(&c);
+    e->box = dynamic_cast<const BoxCollider*>(&c);
     e->index = colliders.size();
     c.entry_ = e.get();
     ColliderEntry& entry = *e;
     colliders.push_back(std::move(e));
+    // Its first step places it wherever it stands now.
+    c.transform().AddObserver(&entry);
+    entry.OnTransformChanged();
     entry.body = FindOwner(c);
     if (entry.body) {
         entry.body->members.push_back(&entry);
@@ -199,6 +214,8 @@ void WorldImpl::RemoveCollider(Collider& c) {
     DropPairsOf(&c);
     Unbuild(*e);
     if (e->body) RemoveFromBody(*e);
+    c.transform().RemoveObserver(e);
+    if (e->moved) std::erase(movedColliders, e);
     c.entry_ = nullptr;
     e->collider = nullptr;
     SwapRemove(colliders, e);

@@ -44,11 +44,16 @@ void WorldImpl::SyncIn(float dt) {
     ShapeParams p;
     for (auto& e : colliders) {
         if (e->wheel || e->dirty) continue;
+        // The common case, an unmoved box as it was built, is read straight from its fields:
+        // this loop visits every collider on every step.
+        if (const BoxCollider* box = e->box; box && !e->moved && e->built.kind == ShapeKind::Box &&
+                                             box->isTrigger == e->built.isTrigger && box->center == e->built.center &&
+                                             box->size == e->built.size)
+            continue;
         p = ShapeParams{};
         e->collider->Describe(p);
         bool hull = p.kind == ShapeKind::Mesh && (p.convex || (e->body && !e->body->rigidbody->isKinematic()));
-        bool scaleChanged = e->collider->transform().hasChanged &&
-                            AbsVector(e->collider->transform().lossyScale()) != e->builtScale;
+        bool scaleChanged = e->moved && AbsVector(e->collider->transform().lossyScale()) != e->builtScale;
         if (!(p == e->built) || hull != e->builtHull || scaleChanged) {
             e->dirty = true;
             if (e->body) e->body->dirty = true;
@@ -108,11 +113,13 @@ void WorldImpl::SyncIn(float dt) {
         if (b.vehicle) SyncWheels(b, dt);
     }
 
-    // Static colliders follow their transforms when game code moves them.
-    for (auto& e : colliders) {
+    // Static colliders follow their transforms when game code moves them; only the moved ones
+    // are looked at (a city's scenery stands still while one bus drives through it).
+    // Nothing here moves a transform, so the list holds still while it is walked.
+    for (ColliderEntry* e : movedColliders) {
+        e->moved = false;
         if (e->body || !e->object || !e->inWorld) continue;
         Transform& t = e->collider->transform();
-        if (!t.hasChanged) continue;
         t.hasChanged = false;
         btTransform pose = ToBt(ShapePose(*e->collider));
         e->object->setWorldTransform(pose);
@@ -120,6 +127,7 @@ void WorldImpl::SyncIn(float dt) {
         world.updateSingleAabb(e->object.get());
         ForgetContacts(e->object.get());
     }
+    movedColliders.clear();
 }
 
 void WorldImpl::ForgetContacts(btCollisionObject* object) {

@@ -119,6 +119,8 @@ public:
     virtual bool ReadTexture(RenderTexture& texture, PixelImage& out) { return false; }
     // False: cameras stop after culling and OnWillRenderObject, with no draw list for this backend.
     virtual bool wantsDrawList() const { return true; }
+    // False: the interface's draw list is not gathered either (canvases are still laid out).
+    virtual bool wantsUiDrawList() const { return true; }
 
     RenderStats stats;
 
@@ -131,8 +133,9 @@ class NullBackend final : public RenderBackend {
 public:
     void RenderCamera(const CameraRenderData& data) override;
     bool wantsDrawList() const override { return countDraws; }
-    // Headless play turns counting off: building and sorting a draw list that nothing draws
-    // costs more than the rest of a headless frame.
+    bool wantsUiDrawList() const override { return countDraws; }
+    // Headless play turns counting off: building and sorting draw lists (the scene's and the
+    // interface's) that nothing draws costs more than the rest of a headless frame.
     bool countDraws = true;
 };
 

@@ -72,7 +72,7 @@ void RenderSystem::RenderFrame() {
     // The event system lays canvases over the window too, but a frame without one (tools, a
     // resize since the poll) still needs them laid out; a canvas already in place costs nothing.
     LayOutCanvases(Screen::width(), Screen::height());
-    b.DrawUi(CollectUiDrawList());
+    if (b.wantsUiDrawList()) b.DrawUi(CollectUiDrawList());
     b.EndFrame();
     lastStats_ = b.stats;
 }

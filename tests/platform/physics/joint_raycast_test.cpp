@@ -1,6 +1,7 @@
 // The trailer joint (hitch holds, yaw is free, collision between the joined bodies switches),
 // and ray queries (nearest hit, triggers, layers, the ray through a screen point).
 #include <cmath>
+#include <functional>
 
 #include "physics_fixture.h"
 
@@ -55,6 +56,35 @@ TEST_F(JointTest, CollisionBetweenTheJoinedBodiesSwitchesAtRunTime) {
 }
 
 class RaycastTest : public testing_support::PhysicsTest {};
+
+TEST_F(RaycastTest, StaticCollidersFollowEditsMovesAndScalesAtTheNextStep) {
+    // A static box under a moving parent, and one beside it that nothing touches.
+    engine::GameObject* parent = engine::GameObject::Create("Parent");
+    engine::GameObject* box = Box("Box", {0, 0, 5}, {1, 1, 1}, false, parent);
+    Box("Still", {6, 0, 0}, {1, 1, 1});
+    const engine::Ray ahead{{0, 0, 0}, Vector3::forward()}, aside{{0, 0, 0}, Vector3::right()};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        float distance;  // to the box's near face after the next step
+    };
+    const Step steps[] = {
+        {"as built", [] {}, 4.5f},
+        {"size edited in place", [&] { box->GetComponent<engine::BoxCollider>()->size = {1, 1, 3}; }, 3.5f},
+        {"parent moved", [&] { parent->transform().SetPosition({0, 0, 2}); }, 5.5f},
+        {"own scale", [&] { box->transform().SetLocalScale({1, 1, 2}); }, 4.0f},
+        {"centre edited", [&] { box->GetComponent<engine::BoxCollider>()->center = {0, 0, 1}; }, 6.0f},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        engine().Frame(1.0f / 60.0f);
+        engine::RaycastHit hit;
+        ASSERT_TRUE(engine::Physics::Raycast(ahead, hit)) << s.what;
+        EXPECT_NEAR(hit.distance, s.distance, 1e-3f) << s.what;
+        ASSERT_TRUE(engine::Physics::Raycast(aside, hit)) << s.what;
+        EXPECT_NEAR(hit.distance, 5.5f, 1e-3f) << s.what;
+    }
+}
 
 TEST_F(RaycastTest, FindsTheNearestSolidColliderOnTheAskedLayers) {
     Box("Near", {0, 0, 5}, {1, 1, 1})->SetLayer(3);
