@@ -5,8 +5,9 @@
 #
 # Each binary (default: build/src/app/citybus) plays --levels LEVELS (default 20) headless, RUNS
 # times (default 5), the binaries taking turns so that a busy machine slows them alike. Prints
-# every run and then, per binary, the median and best game seconds per wall second. Every run of
-# one binary must play the same game seconds (the frames are fixed), or the script says so.
+# every run and then, per binary, the median and best game seconds per wall second, and per
+# second of CPU time (user + system, which a busy machine disturbs less). Every run of one binary
+# must play the same game seconds (the frames are fixed), or the script says so.
 set -eu
 runs=5
 levels=20
@@ -28,12 +29,15 @@ while [ $i -lt "$runs" ]; do
   b=0
   for bin in "$@"; do
     rm -rf "$tmp/data"
-    line=$("$bin" --headless --autoplay --levels "$levels" --data-dir "$tmp/data" --report - 2>/dev/null | tail -n 1)
+    line=$(/usr/bin/time -f '%U %S' -o "$tmp/cpu" "$bin" --headless --autoplay --levels "$levels" --data-dir "$tmp/data" \
+             --report - 2>/dev/null | tail -n 1)
     rate=$(printf '%s' "$line" | sed -n 's/.*"gameSecondsPerWallSecond":\([0-9.]*\).*/\1/p')
     game=$(printf '%s' "$line" | sed -n 's/.*"gameSeconds":\([0-9.]*\).*/\1/p')
     [ -n "$rate" ] || { echo "no summary from $bin: $line" >&2; exit 1; }
-    echo "run $((i + 1)) $bin: $game game s, $rate game s per wall s"
+    cpu=$(awk -v g="$game" '{ printf "%.0f", g / ($1 + $2) }' "$tmp/cpu")
+    echo "run $((i + 1)) $bin: $game game s, $rate game s per wall s, $cpu per CPU s"
     echo "$rate" >>"$tmp/rates.$b"
+    echo "$cpu" >>"$tmp/cpus.$b"
     echo "$game" >>"$tmp/games.$b"
     b=$((b + 1))
   done
@@ -46,5 +50,8 @@ for bin in "$@"; do
   sort -n "$tmp/rates.$b" | awk -v bin="$bin" '{ r[NR] = $1 } END {
     m = (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
     printf "%s: median %.0f, best %.0f game s per wall s over %d runs\n", bin, m, r[NR], NR }'
+  sort -n "$tmp/cpus.$b" | awk -v bin="$bin" '{ r[NR] = $1 } END {
+    m = (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+    printf "%s: median %.0f, best %.0f game s per CPU s\n", bin, m, r[NR] }'
   b=$((b + 1))
 done

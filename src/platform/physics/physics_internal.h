@@ -101,6 +101,21 @@ constexpr int kBodyTriggerMask = kDynamic | kKinematic | kStatic | kStaticTrigge
 
 struct WorldImpl;
 
+// Bullet's world with one per-step pass cut short: it refreshes the bounds of every active
+// object each step, and every trigger is active (so that it keeps reporting what stands in it),
+// though static colliders and triggers only move when game code moves them, and SyncIn refreshes
+// those by hand. So only bodies are refreshed here.
+class SceneDynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (m_forceUpdateAllAabbs || body->isActive()) updateSingleAabb(body);
+        }
+    }
+};
+
 // Watches its collider's transform: a move files the entry in WorldImpl::movedColliders, so a
 // step syncs only the colliders that moved instead of polling every transform.
 struct ColliderEntry : Handle, TransformObserver {
@@ -238,7 +253,7 @@ struct WorldImpl {
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
+    SceneDynamicsWorld world;
     PairFilter filter;
 
     std::vector<std::unique_ptr<BodyEntry>> bodies;

@@ -55,7 +55,7 @@ void CullIndex::Refresh(unsigned stamp) {
     moved_.clear();
 }
 
-int CullIndex::CellFor(const Vector3& centre) {
+std::uint64_t CullIndex::KeyFor(const Vector3& centre) {
     auto coord = [](float v) -> std::int32_t {
         double c = std::floor(static_cast<double>(v) / kCellSize);
         // Non-finite or absurd positions share the edge cells rather than overflow the key.
@@ -63,10 +63,17 @@ int CullIndex::CellFor(const Vector3& centre) {
         if (c > 1e9) return 1000000000;
         return static_cast<std::int32_t>(c);
     };
-    std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(coord(centre.x))) << 32) |
-                        static_cast<std::uint32_t>(coord(centre.z));
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(coord(centre.x))) << 32) |
+           static_cast<std::uint32_t>(coord(centre.z));
+}
+
+int CullIndex::CellFor(const Vector3& centre) {
+    const std::uint64_t key = KeyFor(centre);
     auto [it, inserted] = cellByKey_.try_emplace(key, static_cast<int>(cells_.size()));
-    if (inserted) cells_.emplace_back();
+    if (inserted) {
+        cells_.emplace_back();
+        cells_.back().key = key;
+    }
     return it->second;
 }
 
@@ -85,7 +92,9 @@ void CullIndex::File(Renderer& r, const Bounds& b) {
         wants = cells_[static_cast<size_t>(r.cullCell_)].members[static_cast<size_t>(r.cullSlot_)].wantsCallback;
     r.cullObjectChanged_ = false;
     Member record{&r, b, 1u << r.gameObject().layer(), r.mesh() != nullptr, wants};
-    int target = CellFor(b.center);
+    // A mover mostly stays in its cell from one frame to the next: no map lookup then.
+    int target = r.cullCell_ >= 0 && cells_[static_cast<size_t>(r.cullCell_)].key == KeyFor(b.center) ? r.cullCell_
+                                                                                                        : CellFor(b.center);
     if (r.cullCell_ == target) {
         Cell& cell = cells_[static_cast<size_t>(target)];
         Member& m = cell.members[static_cast<size_t>(r.cullSlot_)];

@@ -72,6 +72,7 @@ public:
 
 private:
     struct Cell {
+        std::uint64_t key = 0;  // its entry in cellByKey_
         std::vector<Member> members;
         Bounds box;
         bool boxStale = false;
@@ -82,6 +83,7 @@ private:
     void File(Renderer& r, const Bounds& b);
     void Unfile(Renderer& r);
     static void RecomputeBox(Cell& cell);
+    static std::uint64_t KeyFor(const Vector3& centre);
     int CellFor(const Vector3& centre);
 
     std::vector<Cell> cells_;
