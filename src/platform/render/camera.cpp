@@ -105,7 +105,8 @@ void Camera::Reflect(Reflector<Camera>& r) {
         .Field("rect", &Camera::rect)
         .Field("depth", &Camera::depth)
         .Field("cullingMask", &Camera::cullingMask)
-        .Field("targetTexture", &Camera::targetTexture);
+        .Field("targetTexture", &Camera::targetTexture)
+        .Field("renderInterval", &Camera::renderInterval);
 }
 
 void Skybox::Reflect(Reflector<Skybox>& r) { r.Field("material", &Skybox::material); }

@@ -58,6 +58,11 @@ public:
     int cullingMask = -1;
     // Null: the window.
     Ref<RenderTexture> targetTexture;
+    // A camera with a target texture renders on every renderInterval-th frame only (staggered
+    // by its instance id, so that such cameras take turns), and the texture keeps its last
+    // picture in between; 1 renders every frame. Cameras of the window ignore it. For pictures
+    // that change slowly and cost much, such as a minimap's.
+    int renderInterval = 1;
 
     // width / height of the pixel rectangle unless set.
     float aspect() const;

@@ -65,8 +65,14 @@ void RenderSystem::RenderFrame() {
         return a->depth < c->depth;
     });
     // A camera's render may disable or destroy other cameras; those drop out.
-    for (auto& c : cameras)
-        if (Camera* cam = c.get(); cam && cam->isActiveAndEnabled()) cam->Render();
+    Engine* engine = Engine::TryGet();
+    const long long frame = engine ? engine->time().frameCount : 0;
+    for (auto& c : cameras) {
+        Camera* cam = c.get();
+        if (!cam || !cam->isActiveAndEnabled()) continue;
+        if (cam->targetTexture && cam->renderInterval > 1 && (frame + cam->GetInstanceID()) % cam->renderInterval != 0) continue;
+        cam->Render();
+    }
 
     b.EndCameras();
     // The event system lays canvases over the window too, but a frame without one (tools, a

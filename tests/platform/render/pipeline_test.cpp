@@ -397,6 +397,30 @@ TEST_F(HeadlessTest, TheNullBackendCullsAndCountsWithoutAContext) {
     EXPECT_EQ(s.triangles, 50 * 12);
 }
 
+TEST_F(HeadlessTest, TextureCamerasRenderOnEveryIntervalthFrameAndWindowCamerasEveryFrame) {
+    RenderSystem system;
+    system.Attach(engine());
+    auto texture = std::make_unique<RenderTexture>(64, 64, 16);
+    Material* m = MakeMaterial("m", Color::white());
+    std::vector<std::string> calls;
+    auto* p = MakeBox("seen", {0, 0, 0}, m)->gameObject().AddComponent<WillRenderProbe>();
+    p->log = &calls;
+    const struct {
+        int interval;
+        bool toTexture;
+        long long expected;  // renders in 12 frames
+    } cases[] = {{1, true, 12}, {3, true, 4}, {4, true, 3}, {3, false, 12}, {0, true, 12}};
+    for (auto c : cases) {
+        Camera* cam = MakeCamera("cam");
+        cam->targetTexture = c.toTexture ? texture.get() : nullptr;
+        cam->renderInterval = c.interval;
+        calls.clear();
+        for (int i = 0; i < 12; ++i) Frame();
+        EXPECT_EQ(static_cast<long long>(calls.size()), c.expected) << c.interval << (c.toTexture ? " to a texture" : " to the window");
+        cam->SetEnabled(false);
+    }
+}
+
 TEST_F(HeadlessTest, WithoutADrawListCamerasStillCallOnWillRenderObjectOnlyForWhatTheySee) {
     auto backend = std::make_unique<NullBackend>();
     backend->countDraws = false;
