@@ -11,7 +11,6 @@
 #include "ui/gesture_target.h"
 #include "ui/help_card.h"
 #include "ui/level_select.h"
-#include "ui/master_volume.h"
 #include "ui/minimap_controller.h"
 #include "ui/minimap_ui.h"
 #include "ui/pause_menu.h"
@@ -43,7 +42,6 @@ void RegisterGameInterfaceTypes(engine::TypeRegistry& types) {
     types.Register<DriveGauges>("DriveGauges");
     types.Register<FinishDetails>("FinishDetails");
     types.Register<LevelSelect>("LevelSelect");
-    types.Register<MasterVolume>("MasterVolume");
     types.Register<ButtonSounds>("ButtonSounds");
     types.Register<StopSounds>("StopSounds");
     types.Register<VehicleSounds>("VehicleSounds");

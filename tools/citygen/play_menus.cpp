@@ -50,28 +50,6 @@ UiObj PausePanel() {
     return p;
 }
 
-// The settings the drive can change without leaving it: the sound volume for now.
-UiObj SettingsPanel() {
-    UiObj p = Box("hud_settings", "Settings", 0.5, 0.5, 0, 0, 520, 300);
-    p.Active(false);
-    p.Add(OverlayCanvasC(8));
-    p.Add(ImageC(kSolidPanel));
-    p.Child(LabelObj("hud_settings_title", "SETTINGS", 0.5, 1, 0, -20, 480, 56, 36, "MiddleCenter", kGold));
-    p.Child(LabelObj("hud_settings_volume_caption", "SOUND VOLUME", 0, 1, 30, -110, 200, 40, 22, "MiddleLeft"));
-    UiObj slider = Box("hud_settings_volume", "Volume", 0, 1, 240, -118, 250, 24);
-    slider.Add(ImageC(kGrey));
-    UiObj fillArea = FullScreen("hud_settings_volume_fill_area", "Fill Area");
-    UiObj fill = FullScreen("hud_settings_volume_fill", "Fill");
-    fill.Add(ImageC(kGold, false));
-    fillArea.Child(fill);
-    slider.Child(fillArea);
-    slider.Add(Json{{"type", "Slider"}, {"fillRect", Ref("hud_settings_volume_fill", "RectTransform")}, {"value", 1}});
-    slider.Add(Json{{"type", "MasterVolume"}, {"slider", Ref("hud_settings_volume", "Slider")}});
-    p.Child(slider);
-    p.Child(ButtonObj("hud_settings_close", "CLOSE", 0.5, 0, 0, 24, 220, 56, {Binding("hud", "PauseMenu", "CloseSettings")}, kGrey));
-    return p;
-}
-
 // A swatch of a colour the player meets on the road, with what it means.
 UiObj Legend(const std::string& id, Rgba colour, const std::string& text, double y) {
     UiObj row = Box(id, text, 0, 1, 40, y, 820, 40);
@@ -133,7 +111,8 @@ void AddPlayMenus(UiObj& hud) {
                  {"engineMarkerText", Ref("hud_engine_marker_text", "Text")}});
     hud.Add(Json{{"type", "PauseMenu"},
                  {"panel", Ref("hud_pause")},
-                 {"settingsPanel", Ref("hud_settings")},
+                 // The garage's settings panel, which the drive carries hidden (drive_ prefix).
+                 {"settingsPanel", Ref("drive_settings_panel")},
                  {"helpCard", Ref("hud", "HelpCard")},
                  {"blockers", Json::array({Ref("hud_success"), Ref("hud_failed"), Ref("hud_buygas"), Ref("hud_playlevel")})}});
     hud.Add(Json{{"type", "HelpCard"},
@@ -141,7 +120,6 @@ void AddPlayMenus(UiObj& hud) {
                  {"controlsText", Ref("hud_help_controls", "Text")},
                  {"pausePanel", Ref("hud_pause")}});
     hud.Child(PausePanel());
-    hud.Child(SettingsPanel());
     hud.Child(HelpPanel());
 }
 

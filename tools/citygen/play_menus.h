@@ -1,5 +1,6 @@
-// The interface around the drive: the pause menu with its HUD button, the help card, the speed
-// and gear gauges, the settings panel the pause menu opens, and the garage's level select.
+// The interface around the drive: the pause menu with its HUD button (its SETTINGS opens the
+// garage's settings panel that the driving scene carries hidden), the help card, the speed and
+// gear gauges, and the garage's level select.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ namespace citygen {
 // Adds the gauges and the pause button to the HUD canvas, before its dimming overlay so that the
 // panels cover them.
 void AddPlayGauges(UiObj& hud);
-// Adds the pause menu, the settings panel and the help card to the HUD canvas, after its other
+// Adds the pause menu and the help card to the HUD canvas, after its other
 // panels so that they draw above them, with the components that drive them and the gauges.
 void AddPlayMenus(UiObj& hud);
 // The figures of a finish panel: time, best time, coins (and, on the failure panel, why).
