@@ -75,13 +75,17 @@ void PlayerPrefsUtil::SetLevelStars(std::int32_t levelNum, std::int32_t val) {
 std::int32_t PlayerPrefsUtil::GetIntEncrypted(const std::string& key, std::int32_t defaultValue) {
     std::optional<std::string> text = GetDecryptedValue(key, engine::Format::Int(defaultValue));
     if (!text) return defaultValue;
-    return engine::Format::ParseInt(*text).value_or(defaultValue);
+    if (auto value = engine::Format::ParseInt(*text)) return *value;
+    Discard(key, "does not hold a whole number");
+    return defaultValue;
 }
 
 float PlayerPrefsUtil::GetFloatEncrypted(const std::string& key, float defaultValue) {
     std::optional<std::string> text = GetDecryptedValue(key, engine::Format::Float(defaultValue));
     if (!text) return defaultValue;
-    return engine::Format::ParseFloat(*text).value_or(defaultValue);
+    if (auto value = engine::Format::ParseFloat(*text)) return *value;
+    Discard(key, "does not hold a number");
+    return defaultValue;
 }
 
 std::optional<std::string> PlayerPrefsUtil::GetStringEncrypted(const std::string& key,
@@ -103,14 +107,33 @@ void PlayerPrefsUtil::SetStringEncrypted(const std::string& key, const std::stri
     engine::PlayerPrefs::SetString(Encrypted(key), Encrypted(value));
 }
 
+void PlayerPrefsUtil::Discard(const std::string& key, const std::string& problem) {
+    engine::PlayerPrefs::DiscardDamagedEntry(Encrypted(key), key, problem);
+}
+
+// An entry that is present but cannot give a value (not a string, empty, not decryptable) is
+// damaged, not missing: the store drops it with an error naming the logical key and keeps the
+// file it came from, and the read goes on as for a missing entry. Letting the cipher's error
+// escape instead would stop whatever reads the key on every start.
 std::optional<std::string> PlayerPrefsUtil::GetDecryptedValue(const std::string& key,
                                                               const std::optional<std::string>& defaultValue) {
     const std::string entryName = Encrypted(key);
-    const std::optional<std::string> encryptedDefault = StringCipherUtil::Instance().Encrypt(defaultValue);
-    // The facade has no nullable read; a null default can stand as the empty text, since an
-    // empty text decrypts to null as well. A missing entry, or one of another type, gives it.
-    const std::string stored = engine::PlayerPrefs::GetString(entryName, encryptedDefault.value_or(std::string()));
-    return StringCipherUtil::Instance().Decrypt(stored);
+    if (engine::PlayerPrefs::HasKey(entryName)) {
+        const std::optional<std::string> stored = engine::PlayerPrefs::FindString(entryName);
+        if (!stored) {
+            Discard(key, "is not a string entry");
+        } else if (stored->empty()) {
+            Discard(key, "is empty");
+        } else {
+            try {
+                return StringCipherUtil::Instance().Decrypt(*stored);
+            } catch (const CipherError& e) {
+                Discard(key, std::string("cannot be decrypted (") + e.what() + ")");
+            }
+        }
+    }
+    // A missing entry yields the default, encrypted and decrypted on the way.
+    return StringCipherUtil::Instance().Decrypt(StringCipherUtil::Instance().Encrypt(defaultValue));
 }
 
 }  // namespace Orvane::Utils

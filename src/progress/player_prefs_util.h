@@ -13,8 +13,9 @@
 // Cost: a read is three cipher calls (name, default, value), a write two; with the cipher's key
 // cache on, each is one AES block or two rather than a PBKDF2 derivation.
 //
-// Errors: an entry that cannot be decrypted throws Orvane::Utils::CipherError out of every read
-// that meets it; callers do not catch it, the platform's handler rule contains it.
+// Errors: an entry that is present but cannot give a value (not a string, empty, not decryptable,
+// or not a number where one is read) reads as the default; the store drops it, logs one error
+// naming the logical key and keeps the file it came from aside (PreferenceStore::DiscardDamagedEntry).
 #pragma once
 
 #include <cstdint>
@@ -75,9 +76,10 @@ private:
     static void SetStringEncrypted(const std::string& key, const std::string& value);
 
     // The single read primitive: the stored value decrypted, or the default when the entry is
-    // missing (encrypted and decrypted on the way, so both paths go through the cipher).
+    // missing or damaged (encrypted and decrypted on the way, so both paths go through the cipher).
     static std::optional<std::string> GetDecryptedValue(const std::string& key,
                                                         const std::optional<std::string>& defaultValue);
+    static void Discard(const std::string& key, const std::string& problem);
 };
 
 }  // namespace Orvane::Utils

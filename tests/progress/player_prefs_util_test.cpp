@@ -16,12 +16,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "progress/string_cipher_util.h"
 
 namespace {
 
-using Orvane::Utils::CipherError;
 using Orvane::Utils::PlayerPrefsUtil;
 
 // Cipher texts under the build's default pass phrase, salt and IV, made with the OpenSSL
@@ -133,35 +133,48 @@ TEST_F(PlayerPrefsUtilTest, ValuesReadBackAsWritten) {
 }
 
 // What a tampered or foreign entry under the coins key reads as.
-TEST_F(PlayerPrefsUtilTest, StoredTextsThatAreNotNumbersOrNotCipherTexts) {
+// A damaged entry reads as missing: the default comes back, one error names the logical key (not
+// the cipher text of its name), the entry is dropped so later reads say nothing more, and nothing
+// escapes to the caller, which would otherwise stop on every start.
+TEST_F(PlayerPrefsUtilTest, DamagedStoredTextsReadAsTheDefaultWithOneError) {
     struct Case {
         const char* what;
         std::function<void()> store;
-        std::optional<std::int32_t> coins;  // null: the read throws CipherError
+        std::int32_t coins;
+        const char* logged;  // null: a good entry, nothing logged
     };
     auto put = [this](std::string value) { return [this, value] { store.SetString(coinsName, value); }; };
     std::string lower = text250;
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     const Case cases[] = {
-        {"encrypted \"abc\"", put(textAbc), -1},
-        {"lower-case hexadecimal", put(lower), 250},
-        {"an empty text", put(""), -1},
-        {"an int entry under the encrypted name", [this] { store.SetInt(coinsName, 5); }, -1},
-        {"a piece that is not hexadecimal", put("0F-5C-ZZ"), std::nullopt},
-        {"a piece above 255", put("0F-5C-100"), std::nullopt},
-        {"not a whole block", put(text250.substr(0, 44)), std::nullopt},
-        {"written under another key", put(otherKeyText), std::nullopt},
+        {"lower-case hexadecimal", put(lower), 250, nullptr},
+        {"encrypted \"abc\"", put(textAbc), -1, "does not hold a whole number"},
+        {"an empty text", put(""), -1, "is empty"},
+        {"an int entry under the encrypted name", [this] { store.SetInt(coinsName, 5); }, -1, "not a string"},
+        {"a piece that is not hexadecimal", put("0F-5C-ZZ"), -1, "cannot be decrypted"},
+        {"a piece above 255", put("0F-5C-100"), -1, "cannot be decrypted"},
+        {"not a whole block", put(text250.substr(0, 44)), -1, "cannot be decrypted"},
+        {"written under another key", put(otherKeyText), -1, "cannot be decrypted"},
+        {"a megabyte of one piece", put(std::string(1 << 20, 'A')), -1, "cannot be decrypted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         store.DeleteAll();
         c.store();
-        if (c.coins) {
-            EXPECT_EQ(PlayerPrefsUtil::Coins(), *c.coins);
-            EXPECT_EQ(PlayerPrefsUtil::GetInt(PlayerPrefsUtil::PP_Coins(), 7), *c.coins == -1 ? 7 : *c.coins);
-        } else {
-            EXPECT_THROW(PlayerPrefsUtil::Coins(), CipherError);
+        engine::LogCapture log;
+        EXPECT_EQ(PlayerPrefsUtil::Coins(), c.coins);
+        EXPECT_EQ(PlayerPrefsUtil::GetInt(PlayerPrefsUtil::PP_Coins(), 7), c.logged ? 7 : c.coins);
+        if (!c.logged) {
+            EXPECT_TRUE(log.entries().empty());
+            continue;
         }
+        ASSERT_EQ(log.Count(engine::LogLevel::Error), 1);
+        const std::string& line = log.entries()[0].message;
+        EXPECT_NE(line.find("\"Game_1_0_Coins\""), std::string::npos) << line;
+        EXPECT_NE(line.find(c.logged), std::string::npos) << line;
+        EXPECT_LT(line.size(), 400u) << "a long stored text is quoted, not dumped";
+        EXPECT_FALSE(store.HasKey(coinsName));
+        EXPECT_TRUE(store.dirty());
     }
 }
 

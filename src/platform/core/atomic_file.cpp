@@ -24,6 +24,12 @@ bool WriteFileAtomically(FileSystem& fs, const std::filesystem::path& file, cons
         failure = Step("creating the directory", dir, err);
         return false;
     }
+    // A temp file left by a write that was cut off, or a planted symlink: OpenForWrite is
+    // exclusive and does not follow links, and unlink removes the link, not its target.
+    if (int err = fs.Unlink(temp); err && err != ENOENT) {
+        failure = Step("removing the stale", temp, err);
+        return false;
+    }
     int fd = -1;
     if (int err = fs.OpenForWrite(temp, fd)) {
         failure = Step("creating", temp, err);

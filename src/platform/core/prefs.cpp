@@ -9,7 +9,7 @@
 #include <emscripten.h>
 #endif
 
-
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "platform/core/compat.h"
+#include "platform/core/json_bounds.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -34,7 +35,7 @@ PosixFileSystem& PosixFileSystem::Instance() {
 
 int PosixFileSystem::OpenForWrite(const fs::path& path, int& fd) {
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? errno : 0;
 }
@@ -90,7 +91,7 @@ int PosixFileSystem::FsyncDir(const fs::path& dir) {
     return err;
 }
 
-int PosixFileSystem::ReadWholeFile(const fs::path& path, std::string& contents) {
+int PosixFileSystem::ReadWholeFile(const fs::path& path, std::string& contents, std::size_t maxBytes) {
     contents.clear();
     int fd;
     do {
@@ -98,7 +99,8 @@ int PosixFileSystem::ReadWholeFile(const fs::path& path, std::string& contents) 
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) contents.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        contents.reserve(std::min(static_cast<std::size_t>(st.st_size), maxBytes));
     char buffer[16384];
     int err = 0;
     for (;;) {
@@ -106,7 +108,13 @@ int PosixFileSystem::ReadWholeFile(const fs::path& path, std::string& contents) 
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) err = errno;
         if (n <= 0) break;
-        contents.append(buffer, static_cast<std::size_t>(n));
+        const auto got = static_cast<std::size_t>(n);
+        if (got > maxBytes - contents.size()) {
+            contents.append(buffer, maxBytes - contents.size());
+            err = EFBIG;
+            break;
+        }
+        contents.append(buffer, got);
     }
     ::close(fd);
     return err;
@@ -152,6 +160,15 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
 std::string Quote(std::string_view text) {
     // replace: a string that is not UTF-8 still saves (with U+FFFD) instead of throwing mid-save.
     return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A value or key as it may appear in an error message: a short excerpt, never the whole thing.
+// The depth bound applied before parsing keeps dump()'s recursion shallow.
+std::string Shown(const nlohmann::json& value) {
+    return Excerpt(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+std::string ShownKey(std::string_view key) {
+    return Quote(Excerpt(key, 40));
 }
 
 // The shortest text that reads back as the same float, forced to look like a JSON float so the
@@ -323,13 +340,13 @@ std::string ReadEntries(const nlohmann::json& root, StoredEntries& out) {
     auto version = root.find("version");
     if (version == root.end() || !version->is_number_integer()) return "has no integer \"version\"";
     if (*version != PreferenceStore::kVersion)
-        return "has version " + version->dump() + "; this build reads version " +
+        return "has version " + Shown(*version) + "; this build reads version " +
                std::to_string(PreferenceStore::kVersion);
     auto entries = root.find("entries");
     if (entries == root.end() || !entries->is_object()) return "has no \"entries\" object";
 
     for (const auto& [key, entry] : entries->items()) {
-        const std::string where = "has entry " + Quote(key) + " ";
+        const std::string where = "has entry " + ShownKey(key) + " ";
         if (!entry.is_object() || entry.size() != 1)
             return where + "that is not an object with exactly one of \"int\", \"float\", \"string\"";
         const std::string& type = entry.begin().key();
@@ -342,13 +359,13 @@ std::string ReadEntries(const nlohmann::json& root, StoredEntries& out) {
                                   ? value.get<std::uint64_t>() <= std::uint64_t{kMax}
                                   : value.is_number_integer() && value.get<std::int64_t>() >= kMin &&
                                         value.get<std::int64_t>() <= kMax;
-            if (!fits) return where + "whose \"int\" is not a 32-bit integer: " + value.dump();
+            if (!fits) return where + "whose \"int\" is not a 32-bit integer: " + Shown(value);
             out.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
         } else if (type == "float") {
             float f;
             if (value.is_number_float()) {
                 f = FloatOfDouble(value.get<double>());
-                if (std::isinf(f)) return where + "whose \"float\" is out of range: " + value.dump();
+                if (std::isinf(f)) return where + "whose \"float\" is out of range: " + Shown(value);
             } else if (value.is_number()) {
                 f = static_cast<float>(value.get<double>());
             } else if (value == "inf" || value == "-inf" || value == "nan") {
@@ -356,14 +373,14 @@ std::string ReadEntries(const nlohmann::json& root, StoredEntries& out) {
                 f = s == "nan" ? std::numeric_limits<float>::quiet_NaN()
                                : (s == "inf" ? 1.f : -1.f) * std::numeric_limits<float>::infinity();
             } else {
-                return where + "whose \"float\" is not a number: " + value.dump();
+                return where + "whose \"float\" is not a number: " + Shown(value);
             }
             out.emplace(key, f);
         } else if (type == "string") {
-            if (!value.is_string()) return where + "whose \"string\" is not a string: " + value.dump();
+            if (!value.is_string()) return where + "whose \"string\" is not a string: " + Shown(value);
             out.emplace(key, value.get<std::string>());
         } else {
-            return where + "of unknown type " + Quote(type);
+            return where + "of unknown type " + ShownKey(type);
         }
     }
     return {};
@@ -374,23 +391,32 @@ PreferenceStore::FileState PreferenceStore::LoadFile(const fs::path& file, Entri
                                                      std::string& problem) {
     out.clear();
     std::string text;
-    if (int err = fs_->ReadWholeFile(file, text)) {
+    if (int err = fs_->ReadWholeFile(file, text, kMaxFileBytes)) {
         if (err == ENOENT) return FileState::Missing;
+        if (err == EFBIG) {
+            problem = "is larger than the " + std::to_string(kMaxFileBytes >> 20) + " MiB a saved state may be";
+            return FileState::Bad;
+        }
         problem = "cannot be read: " + ErrnoText(err);
-        return FileState::Bad;
+        return FileState::Unreadable;
     }
     if (text.empty()) {
         problem = "is empty";
+        return FileState::Bad;
+    }
+    if (auto at = JsonNestingBeyond(text, kMaxDepth)) {
+        problem = "nests deeper than " + std::to_string(kMaxDepth) + " levels (at byte " + std::to_string(*at) + ")";
         return FileState::Bad;
     }
     nlohmann::json root;
     try {
         root = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        // what() starts with "[json.exception.parse_error.101] "; the rest says where and why.
+        // what() starts with "[json.exception.parse_error.101] "; the rest says where and why, and
+        // quotes the token it stopped at, which may be long.
         std::string_view why = e.what();
         if (auto close = why.find("] "); close != std::string_view::npos) why.remove_prefix(close + 2);
-        problem = "is not valid JSON (" + std::string(why) + ")";
+        problem = "is not valid JSON (" + Excerpt(why, 200) + ")";
         return FileState::Bad;
     }
     problem = ReadEntries(root, out);
@@ -405,6 +431,9 @@ bool PreferenceStore::Load() {
     entries_.clear();
     dirty_ = false;
     pendingAside_.clear();
+    loadedFrom_.clear();
+    damagedCopyPending_ = damagedCopyKept_ = keepBackup_ = false;
+    readOnly_ = readOnlyLogged_ = false;
     if (dataDir_.empty()) return true;
 
     const fs::path main = dataDir_ / kFileName;
@@ -414,23 +443,87 @@ bool PreferenceStore::Load() {
     const FileState mainState = LoadFile(main, loaded, problem);
     if (mainState == FileState::Loaded) {
         entries_ = std::move(loaded);
+        loadedFrom_ = main;
         return true;
+    }
+    if (mainState == FileState::Unreadable) {
+        // Not evidence of damage: the file may read fine on the next start. Moving it aside or
+        // saving over it would roll progress back to the backup for good.
+        readOnly_ = true;
+        Debug::LogError("prefs: " + main.string() + " " + problem +
+                        "; it and its backup are left as they are and nothing is saved this run");
     }
     if (mainState == FileState::Bad) SetAside(main, problem);
 
     const FileState backupState = LoadFile(backup, loaded, problem);
     if (backupState == FileState::Loaded) {
         entries_ = std::move(loaded);
+        loadedFrom_ = backup;
         if (mainState == FileState::Bad)
             Debug::LogWarning("prefs: using the backup " + backup.string() + " instead");
+        else if (mainState == FileState::Unreadable)
+            Debug::LogWarning("prefs: playing on the backup " + backup.string() + " for this run only");
         else
             Debug::Log("prefs: " + main.string() + " is missing; loaded the backup " + backup.string());
-        return mainState != FileState::Bad;
+        return mainState == FileState::Missing;
+    }
+    if (backupState == FileState::Unreadable) {
+        if (!readOnly_)
+            Debug::LogError("prefs: " + backup.string() + " " + problem + "; it and " + main.string() +
+                            " are left as they are and nothing is saved this run");
+        readOnly_ = true;
     }
     if (backupState == FileState::Bad) SetAside(backup, problem);
-    if (mainState == FileState::Bad || backupState == FileState::Bad)
-        Debug::LogWarning("prefs: no usable saved state in " + dataDir_.string() + "; starting empty");
-    return mainState != FileState::Bad && backupState != FileState::Bad;
+    const bool clean = mainState != FileState::Bad && mainState != FileState::Unreadable &&
+                       backupState != FileState::Bad && backupState != FileState::Unreadable;
+    if (!clean) Debug::LogWarning("prefs: no usable saved state in " + dataDir_.string() + "; starting empty");
+    return clean;
+}
+
+void PreferenceStore::DiscardDamagedEntry(std::string_view key, std::string_view logicalName,
+                                          std::string_view problem) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return;
+    entries_.erase(it);
+    dirty_ = true;
+    Debug::LogError("prefs: the saved " + ShownKey(logicalName) + " " + std::string(problem) +
+                    "; it reads as its default from now on");
+    if (!loadedFrom_.empty() && !damagedCopyKept_ && !damagedCopyPending_) {
+        damagedCopyPending_ = true;
+        // Entries from the backup: prefs.json was missing or set aside, so no save turns a damaged
+        // prefs.json into the backup; the first save after this one replaces the damaged backup.
+        keepBackup_ = loadedFrom_.filename() == kFileName;
+        KeepDamagedCopy();
+    }
+}
+
+// The damaged file keeps its own name (a kill now must find the same state on the next start);
+// the copy under the corrupt- name is what survives the saves that follow.
+bool PreferenceStore::KeepDamagedCopy() {
+    if (!damagedCopyPending_) return true;
+    const fs::path aside = AsideName(loadedFrom_);
+    int err = fs_->Link(loadedFrom_, aside);
+    std::string failure;
+    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
+        std::string old;
+        err = fs_->ReadWholeFile(loadedFrom_, old, kMaxFileBytes);
+        if (err) {
+            failure = Failure("reading", loadedFrom_, err);
+        } else if (!WriteSaveFile(aside, old, failure)) {
+            fs_->Unlink(aside);
+            err = EIO;
+        }
+    } else if (err) {
+        failure = Failure("linking " + loadedFrom_.string() + " as", aside, err);
+    }
+    if (err) {
+        Debug::LogError("prefs: not saving: " + loadedFrom_.string() + " holds a damaged entry and " + failure);
+        return false;
+    }
+    Debug::LogError("prefs: kept the file with the damaged entry as " + aside.string());
+    damagedCopyPending_ = false;
+    damagedCopyKept_ = true;
+    return true;
 }
 
 fs::path PreferenceStore::AsideName(const fs::path& file) {
@@ -472,6 +565,12 @@ bool PreferenceStore::SetAsidePending() {
 }
 
 bool PreferenceStore::WriteSaveFile(const fs::path& file, const std::string& contents, std::string& failure) {
+    // Left behind by a save that was cut off, or planted: the exclusive open below refuses any
+    // existing name, and unlink removes a symlink itself, never what it points to.
+    if (int err = fs_->Unlink(file); err && err != ENOENT) {
+        failure = Failure("removing the stale", file, err);
+        return false;
+    }
     int fd = -1;
     if (int err = fs_->OpenForWrite(file, fd)) {
         failure = Failure("creating", file, err);
@@ -517,7 +616,7 @@ bool PreferenceStore::RefreshBackup(std::string& failure) {
     if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
         // No hard links on this file system: a flushed copy does the same job for one extra read.
         std::string old;
-        err = fs_->ReadWholeFile(main, old);
+        err = fs_->ReadWholeFile(main, old, kMaxFileBytes);
         if (err) {
             failure = Failure("reading", main, err);
             return false;
@@ -544,7 +643,14 @@ bool PreferenceStore::Save() {
         dirty_ = false;
         return true;
     }
-    if (!SetAsidePending()) return false;
+    if (readOnly_) {
+        if (!readOnlyLogged_)
+            Debug::LogError("prefs: not saving to " + dataDir_.string() +
+                            ": the saved state could not be read at start, and saving now would replace it");
+        readOnlyLogged_ = true;
+        return false;
+    }
+    if (!SetAsidePending() || !KeepDamagedCopy()) return false;
 
     // The order is what makes a kill harmless: the new file is whole and flushed before it takes a
     // name anyone reads; the old file is already prefs.json.bak when prefs.json moves to the new one;
@@ -552,9 +658,14 @@ bool PreferenceStore::Save() {
     const fs::path main = dataDir_ / kFileName;
     const fs::path temp = WithSuffix(main, ".tmp");
     std::string failure;
-    if (int err = fs_->MakeDirs(dataDir_)) {
+    const std::string contents = Serialize();
+    if (contents.size() > kMaxFileBytes) {
+        // A file this large would be refused on the next start: keep the last one that loads.
+        failure = "the state is " + std::to_string(contents.size()) + " bytes, more than the " +
+                  std::to_string(kMaxFileBytes >> 20) + " MiB a saved state may be";
+    } else if (int err = fs_->MakeDirs(dataDir_)) {
         failure = Failure("creating the directory", dataDir_, err);
-    } else if (WriteSaveFile(temp, Serialize(), failure) && RefreshBackup(failure)) {
+    } else if (WriteSaveFile(temp, contents, failure) && (keepBackup_ || RefreshBackup(failure))) {
         if (int err = fs_->Rename(temp, main)) {
             failure = Failure("renaming " + temp.string() + " to", main, err);
         } else if (int dirErr = fs_->FsyncDir(dataDir_)) {
@@ -564,10 +675,11 @@ bool PreferenceStore::Save() {
             return false;
         } else {
             dirty_ = false;
+            keepBackup_ = false;
             return true;
         }
     }
-    fs_->Unlink(temp);  // best effort; a stale temp file is harmless, the next save truncates it
+    fs_->Unlink(temp);  // best effort; a stale temp file is harmless, the next save removes it first
     Debug::LogError("prefs: could not save " + main.string() + ": " + failure +
                     "; the saved file is unchanged and the next save starts over");
     return false;
@@ -628,6 +740,12 @@ void PlayerPrefs::DeleteAll() {
 }
 bool PlayerPrefs::Save() {
     return Target().Save();
+}
+std::optional<std::string> PlayerPrefs::FindString(std::string_view key) {
+    return Target().FindString(key);
+}
+void PlayerPrefs::DiscardDamagedEntry(std::string_view key, std::string_view logicalName, std::string_view problem) {
+    Target().DiscardDamagedEntry(key, logicalName, problem);
 }
 
 // ---------------------------------------------------------------------------------------------

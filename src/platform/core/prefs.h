@@ -3,8 +3,12 @@
 // A save never edits prefs.json in place. The new state goes to a temporary file that is flushed
 // to disk before it is renamed over prefs.json, and the file it replaces is kept as prefs.json.bak,
 // so a crash or a kill at any instant leaves prefs.json holding a complete old or new state.
-// A file that cannot be read back is moved aside as prefs.json.corrupt-<UTC time>, never deleted
-// and never written over.
+// A file that fails validation is moved aside as prefs.json.corrupt-<UTC time>, never deleted and
+// never written over. A file that exists but cannot be read (permissions, an I/O error) is not
+// damaged: both files stay as they are and nothing is saved for the rest of the run.
+//
+// Parsing is bounded: a file larger than kMaxFileBytes or nested deeper than kMaxDepth fails
+// validation before any tree is built, and error messages quote at most a short excerpt.
 //
 // Main thread only: the store, the current-store pointer and PlayerPrefs are not synchronised.
 #pragma once
@@ -29,7 +33,8 @@ class FileSystem {
   public:
     virtual ~FileSystem() = default;
 
-    // Creates or truncates a regular file (mode 0644) for writing.
+    // Creates a new regular file (mode 0644) for writing. Exclusive and not following links: fails
+    // with EEXIST when the name exists in any form, a symlink included.
     virtual int OpenForWrite(const std::filesystem::path& path, int& fd) = 0;
     // One write(2): `written` may come back smaller than `size`; callers loop.
     virtual int Write(int fd, const char* data, std::size_t size, std::size_t& written) = 0;
@@ -42,7 +47,10 @@ class FileSystem {
     virtual int Unlink(const std::filesystem::path& path) = 0;
     // Makes renames and new names inside `dir` durable.
     virtual int FsyncDir(const std::filesystem::path& dir) = 0;
-    virtual int ReadWholeFile(const std::filesystem::path& path, std::string& contents) = 0;
+    // Reads at most maxBytes; a longer file fails with EFBIG (contents then hold a prefix).
+    static constexpr std::size_t kDefaultMaxReadBytes = std::size_t{4} << 20;
+    virtual int ReadWholeFile(const std::filesystem::path& path, std::string& contents,
+                              std::size_t maxBytes = kDefaultMaxReadBytes) = 0;
     // mkdir -p; succeeds if the directory already exists.
     virtual int MakeDirs(const std::filesystem::path& dir) = 0;
     // Does not follow a final symlink. A missing path is success with exists = false.
@@ -62,7 +70,8 @@ class PosixFileSystem final : public FileSystem {
     int Link(const std::filesystem::path& existing, const std::filesystem::path& newName) override;
     int Unlink(const std::filesystem::path& path) override;
     int FsyncDir(const std::filesystem::path& dir) override;
-    int ReadWholeFile(const std::filesystem::path& path, std::string& contents) override;
+    int ReadWholeFile(const std::filesystem::path& path, std::string& contents,
+                      std::size_t maxBytes = kDefaultMaxReadBytes) override;
     int MakeDirs(const std::filesystem::path& dir) override;
     int Exists(const std::filesystem::path& path, bool& exists) override;
 };
@@ -81,6 +90,10 @@ class PreferenceStore {
     static constexpr int kVersion = 1;
     // OnFrameEnd writes at most this often, so a crash loses about this much progress.
     static constexpr double kWriteBehindSeconds = 1.0;
+    // Bounds of a file the store reads or writes. A real state is a few kilobytes; these leave a
+    // wide margin while keeping a hostile file from stalling a save or overflowing the stack.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+    static constexpr int kMaxDepth = 16;
 
     // In memory only: Save has nowhere to write, succeeds and clears dirty().
     PreferenceStore();
@@ -91,10 +104,23 @@ class PreferenceStore {
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     // Replaces the entries with prefs.json, or with prefs.json.bak when prefs.json is missing or
-    // unreadable. A file that cannot be read or fails validation is moved aside and logged as an error.
-    // Returns false when that happened (the store then holds the backup or nothing); true when the
-    // saved state loaded, or when there is none yet.
+    // fails validation. A file that fails validation is moved aside and logged as an error. A file
+    // that exists but cannot be read is logged as an error and left alone, and so is its partner:
+    // the store then holds the backup (if it could be read) or nothing, and refuses to save for
+    // the rest of its life, so neither file is replaced by a state built without it.
+    // Returns false when any of that happened; true when the saved state loaded, or when there is
+    // none yet.
     bool Load();
+
+    // True after Load met a file it could not read (see Load); Save then fails.
+    bool readOnly() const { return readOnly_; }
+
+    // A caller that stores encoded values in entries and found this one undecodable: the entry is
+    // dropped (reads give their defaults from now on), one error names `logicalName` and `problem`,
+    // and the file the entry was loaded from is kept as prefs.json.corrupt-<time> (a hard link or
+    // a copy; the file itself stays in place). Until that copy exists nothing is saved, and the
+    // next save leaves prefs.json.bak as it is, so the damaged file never becomes the backup.
+    void DiscardDamagedEntry(std::string_view key, std::string_view logicalName, std::string_view problem);
 
     // Writes every entry to disk. On failure the error is logged, the files on disk are as they were
     // (except a failed final directory flush, which leaves the new file in place unconfirmed), the
@@ -136,10 +162,11 @@ class PreferenceStore {
     using Value = std::variant<std::int32_t, float, std::string>;
     using Entries = std::map<std::string, Value, std::less<>>;
 
-    enum class FileState { Missing, Loaded, Bad };
+    enum class FileState { Missing, Loaded, Bad, Unreadable };
     FileState LoadFile(const std::filesystem::path& file, Entries& out, std::string& problem);
     void SetAside(const std::filesystem::path& file, const std::string& problem);
     bool SetAsidePending();
+    bool KeepDamagedCopy();
     std::filesystem::path AsideName(const std::filesystem::path& file);
     bool WriteSaveFile(const std::filesystem::path& file, const std::string& contents, std::string& failure);
     bool RefreshBackup(std::string& failure);
@@ -154,6 +181,15 @@ class PreferenceStore {
     // Files that failed validation but could not be renamed aside. Saving would replace them, so
     // Save refuses until they have been moved.
     std::vector<std::filesystem::path> pendingAside_;
+    // The file the entries came from (prefs.json or its backup); empty when none was loaded.
+    std::filesystem::path loadedFrom_;
+    // DiscardDamagedEntry's copy of loadedFrom_: still to make, or made this run.
+    bool damagedCopyPending_ = false;
+    bool damagedCopyKept_ = false;
+    // The next save must not turn the current prefs.json into the backup.
+    bool keepBackup_ = false;
+    bool readOnly_ = false;
+    bool readOnlyLogged_ = false;
     // Write-behind bookkeeping, in the frame clock.
     bool attempted_ = false;
     bool savedSinceFrameEnd_ = false;
@@ -174,6 +210,9 @@ class PlayerPrefs {
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     static bool Save();
+    // See PreferenceStore.
+    static std::optional<std::string> FindString(std::string_view key);
+    static void DiscardDamagedEntry(std::string_view key, std::string_view logicalName, std::string_view problem);
 };
 
 // DATA_DIR: --data-dir when given and non-empty, else $XDG_DATA_HOME/citybus (absolute values only,

@@ -19,6 +19,7 @@
 #include <limits>
 #include <random>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -174,9 +175,9 @@ class ScriptedFileSystem final : public FileSystem {
         if (int e = Intercept(Op::FsyncDir)) return e;
         return real_.FsyncDir(dir);
     }
-    int ReadWholeFile(const fs::path& path, std::string& contents) override {
+    int ReadWholeFile(const fs::path& path, std::string& contents, std::size_t maxBytes) override {
         if (int e = Intercept(Op::ReadWholeFile)) return e;
-        return real_.ReadWholeFile(path, contents);
+        return real_.ReadWholeFile(path, contents, maxBytes);
     }
     int MakeDirs(const fs::path& dir) override {
         if (int e = Intercept(Op::MakeDirs)) return e;
@@ -540,6 +541,14 @@ TEST(PreferenceStoreSave, WithoutHardLinksTheBackupIsACopy) {
 // ---------------------------------------------------------------------------------------------
 // Loading damaged files
 
+// A file around one entry, and `depth` nested empty arrays.
+std::string Entry(const std::string& key, const std::string& entry) {
+    return R"({"format": "citybus-prefs", "version": 1, "entries": {")" + key + "\": " + entry + "}}";
+}
+std::string Nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
 TEST(PreferenceStoreLoad, DamagedFileIsKeptAsideAndTheBackupOrNothingIsUsed) {
     std::string wholeFile;
     {
@@ -574,6 +583,17 @@ TEST(PreferenceStoreLoad, DamagedFileIsKeptAsideAndTheBackupOrNothingIsUsed) {
          R"({"format": "citybus-prefs", "version": 1, "entries": {"a": {"int": 2147483648}}})", "32-bit"},
         {"float of a string",
          R"({"format": "citybus-prefs", "version": 1, "entries": {"a": {"float": "x"}}})", "not a number"},
+        {"80,000 nested arrays in a value", Entry("a", R"({"int": )" + Nested(80'000) + "}"), "deeper than"},
+        {"80,000 nested arrays at the top", Nested(80'000), "deeper than"},
+        {"3 MB of text where an int belongs", Entry("a", R"({"int": ")" + std::string(3 << 20, 'x') + "\"}"),
+         "32-bit"},
+        {"3 MB key of no type", Entry(std::string(3 << 20, 'k'), "{}"), "not an object with exactly one"},
+        {"larger than the bound", Entry("a", R"({"string": ")" + std::string(5 << 20, 'x') + "\"}"), "larger than"},
+        {"NaN literal", Entry("a", R"({"float": NaN})"), "not valid JSON"},
+        {"number beyond a double", Entry("a", R"({"float": 1e400})"), "not valid JSON"},
+        {"integer beyond 64 bits", Entry("a", R"({"int": 123456789012345678901234567890})"), "32-bit"},
+        {"string that is not UTF-8", Entry("a", "{\"string\": \"\xff\xfe\"}"), "not valid JSON"},
+        {"version of the wrong type", R"({"format": "citybus-prefs", "version": "1", "entries": {}})", "integer"},
     };
     for (const Case& c : cases) {
         for (bool withBackup : {false, true}) {
@@ -593,6 +613,8 @@ TEST(PreferenceStoreLoad, DamagedFileIsKeptAsideAndTheBackupOrNothingIsUsed) {
             {
                 LogCapture log;
                 EXPECT_FALSE(store.Load());
+                for (const LogEntry& line : log.entries())
+                    EXPECT_LT(line.message.size(), 600u) << "a long value is quoted, not dumped";
                 EXPECT_TRUE(log.Contains(LogLevel::Error, main.string() + " "));
                 EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged));
                 EXPECT_TRUE(log.Contains(LogLevel::Error, aside.string()));
@@ -659,6 +681,212 @@ TEST(PreferenceStoreLoad, SavingWaitsUntilADamagedFileCouldBeMovedAside) {
     EXPECT_TRUE(store.Save());
     EXPECT_EQ(ReadBytes(dir.path() / ("prefs.json.corrupt-"s + kFixedStamp)), damaged);
     EXPECT_EQ(ReadConsistentState(dir.path()), 1);
+}
+
+TEST(PreferenceStoreLoad, OddButValidFilesLoad) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int32_t a;
+    };
+    const Case cases[] = {
+        {"duplicate keys: the last one wins", Entry("a", R"({"int": 1}, "a": {"int": 2})"), 2},
+        {"nested as deep as the bound allows", Entry("a", R"({"int": 3}, "b": {"string": "[[[[[[[[[[[[[[[[[[[["})"), 3},
+        {"byte-order mark-free, spaced out", "\n\t " + Entry("a", "{ \"int\" : -2147483648 }") + " \n", INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir / "prefs.json", c.bytes);
+        PreferenceStore store(dir.path());
+        LogCapture log;
+        EXPECT_TRUE(store.Load());
+        EXPECT_EQ(log.Count(LogLevel::Error), 0);
+        EXPECT_EQ(store.GetInt("a", 99), c.a);
+    }
+}
+
+// A file that exists but cannot be read is not damaged: it stays, its backup stays, and nothing
+// saved this run may replace either; the next start, with the disk healthy, finds both intact.
+TEST(PreferenceStoreLoad, UnreadableFileIsLeftAloneAndNothingIsSaved) {
+    struct Case {
+        const char* name;
+        bool mainPresent;
+        int failingRead;  // which ReadWholeFile call fails
+        int error;
+        int loadedCounter;
+    };
+    const Case cases[] = {
+        {"prefs.json, I/O error", true, 1, EIO, 5},
+        {"prefs.json, permission", true, 1, EACCES, 5},
+        {"the backup with prefs.json missing", false, 2, EIO, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            PreferenceStore seed(dir.path());
+            WriteConsistentState(seed, 5);
+            ASSERT_TRUE(seed.Save());
+            WriteConsistentState(seed, 6);
+            ASSERT_TRUE(seed.Save());
+        }
+        if (!c.mainPresent) fs::remove(dir / "prefs.json");
+        const std::string mainBefore = c.mainPresent ? ReadBytes(dir / "prefs.json") : "";
+        const std::string backupBefore = ReadBytes(dir / "prefs.json.bak");
+
+        ScriptedFileSystem scripted;
+        scripted.Arm({Op::ReadWholeFile, c.failingRead, c.error});
+        PreferenceStore store(dir.path(), Using(&scripted));
+        LogCapture log;
+        EXPECT_FALSE(store.Load());
+        EXPECT_TRUE(store.readOnly());
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot be read"));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "nothing is saved this run"));
+        EXPECT_EQ(store.GetInt("k0"), c.loadedCounter);
+
+        scripted.Disarm();
+        WriteConsistentState(store, 7);
+        log.Clear();
+        EXPECT_FALSE(store.Save());
+        EXPECT_FALSE(store.Save());
+        for (double t = 0; t < 5; t += 0.25) store.OnFrameEnd(t);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << "said once, not once a second";
+        EXPECT_TRUE(store.dirty());
+
+        std::vector<std::string> expected = {"prefs.json.bak"};
+        if (c.mainPresent) expected.insert(expected.begin(), "prefs.json");
+        EXPECT_EQ(FileNames(dir.path()), expected);
+        if (c.mainPresent) EXPECT_EQ(ReadBytes(dir / "prefs.json"), mainBefore);
+        EXPECT_EQ(ReadBytes(dir / "prefs.json.bak"), backupBefore);
+        EXPECT_EQ(ReadConsistentState(dir.path()), c.mainPresent ? 6 : 5);
+    }
+}
+
+// The temp names are opened exclusively and without following links, after removing whatever
+// holds the name: a planted symlink is replaced, never written through.
+TEST(PreferenceStoreSave, SymlinksAtTheTempNamesAreNotFollowed) {
+    for (const char* tempName : {"prefs.json.tmp", "prefs.json.bak.tmp"}) {
+        SCOPED_TRACE(tempName);
+        TempDir dir;
+        TempDir elsewhere;
+        const fs::path victim = elsewhere / "victim";
+        WriteBytes(victim, "must survive");
+        PreferenceStore store(dir.path());
+        WriteConsistentState(store, 1);
+        ASSERT_TRUE(store.Save());
+        fs::create_symlink(victim, dir / tempName);
+        WriteConsistentState(store, 2);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadBytes(victim), "must survive");
+        EXPECT_FALSE(fs::is_symlink(dir / "prefs.json"));
+        EXPECT_EQ(ReadConsistentState(dir.path()), 2);
+        EXPECT_EQ(ReadConsistentStateOfFile(dir / "prefs.json.bak"), 1);
+    }
+}
+
+// The platform's other records go through the same exclusive temp file.
+TEST(WriteFileAtomically, ReplacesAStaleTempFileAndNeverWritesThroughASymlink) {
+    TempDir dir;
+    TempDir elsewhere;
+    WriteBytes(elsewhere / "victim", "must survive");
+    const fs::path file = dir / "record.json";
+    WriteBytes(dir / "record.json.tmp", "left by a killed write");
+    std::string failure;
+    ASSERT_TRUE(WriteFileAtomically(PosixFileSystem::Instance(), file, "one", failure)) << failure;
+    EXPECT_EQ(ReadBytes(file), "one");
+    fs::create_symlink(elsewhere / "victim", dir / "record.json.tmp");
+    ASSERT_TRUE(WriteFileAtomically(PosixFileSystem::Instance(), file, "two", failure)) << failure;
+    EXPECT_EQ(ReadBytes(file), "two");
+    EXPECT_EQ(ReadBytes(elsewhere / "victim"), "must survive");
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"record.json"});
+}
+
+TEST(PreferenceStoreSave, AStateBeyondTheSizeBoundIsNotWritten) {
+    TempDir dir;
+    PreferenceStore store(dir.path());
+    WriteConsistentState(store, 1);
+    ASSERT_TRUE(store.Save());
+    store.SetString("huge", std::string(PreferenceStore::kMaxFileBytes, 'x'));
+    LogCapture log;
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "MiB a saved state may be"));
+    EXPECT_EQ(ReadConsistentState(dir.path()), 1);
+}
+
+// A caller that found an entry it cannot decode: the file it came from is kept under a corrupt-
+// name before any save, stays in place until the next save, and never becomes the backup.
+TEST(PreferenceStoreLoad, DamagedEntryKeepsItsFileAndTheGoodBackup) {
+    auto seed = [](const fs::path& dir) {
+        PreferenceStore store(dir);
+        WriteConsistentState(store, 5);
+        EXPECT_TRUE(store.Save());
+        WriteConsistentState(store, 6);
+        store.SetString("coded", "garbage");
+        EXPECT_TRUE(store.Save());
+    };
+    const fs::path aside = "prefs.json.corrupt-"s + kFixedStamp;
+    {
+        SCOPED_TRACE("from prefs.json");
+        TempDir dir;
+        seed(dir.path());
+        const std::string damaged = ReadBytes(dir / "prefs.json");
+        const std::string goodBackup = ReadBytes(dir / "prefs.json.bak");
+        PreferenceStore store(dir.path(), Using(nullptr, [] { return kFixedTime; }));
+        ASSERT_TRUE(store.Load());
+        LogCapture log;
+        store.DiscardDamagedEntry("coded", "Logical_Name", "cannot be decrypted");
+        store.DiscardDamagedEntry("coded", "Logical_Name", "cannot be decrypted");
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "\"Logical_Name\" cannot be decrypted"));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, aside.string()));
+        EXPECT_EQ(log.Count(LogLevel::Error), 2) << "one line for the entry, one for the copy";
+        EXPECT_FALSE(store.HasKey("coded"));
+        EXPECT_EQ(ReadBytes(dir.path() / aside), damaged);
+        EXPECT_EQ(ReadBytes(dir / "prefs.json"), damaged) << "a kill now finds the same state";
+
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadBytes(dir / "prefs.json.bak"), goodBackup);
+        EXPECT_EQ(ReadConsistentState(dir.path()), 6);
+        WriteConsistentState(store, 7);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadConsistentStateOfFile(dir / "prefs.json.bak"), 6);
+        EXPECT_EQ(ReadBytes(dir.path() / aside), damaged);
+    }
+    {
+        SCOPED_TRACE("the copy cannot be made: no save until it can");
+        TempDir dir;
+        seed(dir.path());
+        const std::string damaged = ReadBytes(dir / "prefs.json");
+        ScriptedFileSystem scripted;
+        PreferenceStore store(dir.path(), Using(&scripted, [] { return kFixedTime; }));
+        ASSERT_TRUE(store.Load());
+        scripted.Arm({Op::Link, 1, EIO, true});
+        LogCapture log;
+        store.DiscardDamagedEntry("coded", "Logical_Name", "is empty");
+        EXPECT_FALSE(store.Save());
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "not saving"));
+        EXPECT_EQ(ReadBytes(dir / "prefs.json"), damaged);
+        scripted.Disarm();
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadBytes(dir.path() / aside), damaged);
+        EXPECT_EQ(ReadConsistentStateOfFile(dir / "prefs.json.bak"), 5);
+    }
+    {
+        SCOPED_TRACE("from the backup, prefs.json missing");
+        TempDir dir;
+        seed(dir.path());
+        fs::rename(dir / "prefs.json", dir / "prefs.json.bak");
+        const std::string damaged = ReadBytes(dir / "prefs.json.bak");
+        PreferenceStore store(dir.path(), Using(nullptr, [] { return kFixedTime; }));
+        ASSERT_TRUE(store.Load());
+        store.DiscardDamagedEntry("coded", "Logical_Name", "is empty");
+        EXPECT_EQ(ReadBytes(dir.path() / ("prefs.json.bak.corrupt-"s + kFixedStamp)), damaged);
+        ASSERT_TRUE(store.Save());
+        WriteConsistentState(store, 7);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadConsistentStateOfFile(dir / "prefs.json.bak"), 6);
+        EXPECT_EQ(ReadConsistentState(dir.path()), 7);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
