@@ -57,6 +57,9 @@ public:
         return raw;
     }
     std::string FullPath(const std::string& assetPath) const;
+    // Why assetPath could reach outside the asset root (absolute, a '..' or empty part, a
+    // backslash or NUL), or empty when it cannot. LoadPrefab and Load refuse such paths.
+    static std::string ConfinementProblem(const std::string& assetPath);
 
 private:
     static std::string Key(std::type_index t, const std::string& p) { return std::string(t.name()) + "|" + p; }

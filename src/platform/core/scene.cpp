@@ -1,11 +1,14 @@
 #include "platform/core/scene.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
+#include "platform/core/json_bounds.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/transform.h"
@@ -15,6 +18,13 @@ namespace engine {
 using json = nlohmann::json;
 
 namespace {
+
+// Bounds of a scene or prefab file. The generated city nests about 14 levels and its largest file
+// is under a megabyte; building, copying and destroying object trees recurse once per level.
+constexpr int kMaxJsonDepth = 128;
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{32} << 20;
+// Prefabs inside prefabs, counted along one chain of instances.
+constexpr std::size_t kMaxPrefabNesting = 16;
 
 // What one file's build needs: where errors come from, and the ids seen so far.
 struct LoadContext {
@@ -137,6 +147,11 @@ public:
     }
 
 private:
+    bool Flag(const json& node, const std::string& fullId, const char* key) {
+        if (!node[key].is_boolean()) Fail(ctx_, fullId, std::string("field '") + key + "': expected true or false");
+        return node[key].get<bool>();
+    }
+
     std::unique_ptr<GameObject> NewObject(const std::string& fullId, bool rect) {
         std::unique_ptr<Transform> t;
         if (rect) {
@@ -157,7 +172,7 @@ private:
         std::unique_ptr<GameObject> o = NewObject(fullId, rect);
         if (!IdOf(node).empty()) ctx_.ids[fullId] = o.get();
         ApplyObjectHeader(ctx_, fullId, *o, node);
-        if (node.contains("dontDestroyOnLoad")) o->SetDontDestroyOnLoad(node["dontDestroyOnLoad"].get<bool>());
+        if (node.contains("dontDestroyOnLoad")) o->SetDontDestroyOnLoad(Flag(node, fullId, "dontDestroyOnLoad"));
         if (node.contains("transform")) {
             const json& t = node["transform"];
             if (!t.is_object()) Fail(ctx_, fullId, "field 'transform': expected an object");
@@ -216,9 +231,10 @@ private:
         if (const auto* inner = engine_.assets().PrefabIds(path))
             for (auto& [innerId, obj] : *inner) ctx_.ids[fullId + "/" + innerId] = map.Map(obj);
         ApplyObjectHeader(ctx_, fullId, *o, node);
-        if (node.contains("dontDestroyOnLoad")) o->SetDontDestroyOnLoad(node["dontDestroyOnLoad"].get<bool>());
+        if (node.contains("dontDestroyOnLoad")) o->SetDontDestroyOnLoad(Flag(node, fullId, "dontDestroyOnLoad"));
         if (node.contains("transform")) {
             const json& t = node["transform"];
+            if (!t.is_object()) Fail(ctx_, fullId, "field 'transform': expected an object");
             ExpectKeys(ctx_, fullId, t, {"position", "euler", "scale"}, "transform");
             ApplyPlacement(ctx_, fullId, o->transform(), t);
         }
@@ -261,6 +277,7 @@ private:
             if (!it.value().is_object()) Fail(ctx_, s.objectId, "field 'set." + key + "': expected an object of fields");
             for (auto f = it.value().begin(); f != it.value().end(); ++f) {
                 if (f.key() == "enabled") {
+                    if (!f.value().is_boolean()) Fail(ctx_, s.objectId, "field 'set." + key + ".enabled': expected true or false");
                     target->SetEnabled(f.value().get<bool>());
                     continue;
                 }
@@ -282,18 +299,35 @@ struct ParsedScene {
 };
 
 std::string ReadFile(const std::string& path, const std::string& what) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw SceneError(path + ": " + what + " is not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SceneError(path + ": cannot open " + what);
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
+        throw SceneError(path + ": " + what + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
 json ParseJson(const std::string& text, const std::string& origin) {
+    if (auto at = JsonNestingBeyond(text, kMaxJsonDepth))
+        throw SceneError(origin + ": nests deeper than " + std::to_string(kMaxJsonDepth) + " levels (at byte " +
+                         std::to_string(*at) + ")");
     try {
         return json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw SceneError(origin + ": not valid JSON: " + e.what());
+    } catch (const json::exception& e) {
+        throw SceneError(origin + ": not valid JSON: " + Excerpt(e.what(), 300));
+    }
+}
+
+// A JSON library error that slipped past the loader's own checks still names the file.
+template <class F>
+auto NamingTheFile(const std::string& origin, F&& build) {
+    try {
+        return build();
+    } catch (const json::exception& e) {
+        throw SceneError(origin + ": " + Excerpt(e.what(), 300));
     }
 }
 
@@ -307,8 +341,11 @@ std::shared_ptr<StagedScene> BuildDoc(Engine& engine, const json& doc, const std
     auto staged = std::make_shared<StagedScene>();
     staged->origin = origin;
     Builder b(engine, ctx);
-    for (const json& node : doc["objects"]) staged->roots.push_back(b.BuildObject(node, ""));
-    b.RunFieldJobs();
+    NamingTheFile(origin, [&] {
+        for (const json& node : doc["objects"]) staged->roots.push_back(b.BuildObject(node, ""));
+        b.RunFieldJobs();
+        return 0;
+    });
     return staged;
 }
 
@@ -354,8 +391,11 @@ std::unique_ptr<GameObject> SceneBuilder::BuildPrefab(Engine& engine, const std:
     json doc = ParseJson(text, assetPath);
     LoadContext ctx{&engine, assetPath, {}, {}, {}};
     Builder b(engine, ctx);
-    std::unique_ptr<GameObject> root = b.BuildObject(doc, "");
-    b.RunFieldJobs();
+    std::unique_ptr<GameObject> root = NamingTheFile(assetPath, [&] {
+        std::unique_ptr<GameObject> r = b.BuildObject(doc, "");
+        b.RunFieldJobs();
+        return r;
+    });
     ids = ctx.ids;
     return root;
 }
@@ -551,11 +591,30 @@ AssetDatabase::~AssetDatabase() {
 
 std::string AssetDatabase::FullPath(const std::string& assetPath) const { return engine_.assetRoot() + "/" + assetPath; }
 
+std::string AssetDatabase::ConfinementProblem(const std::string& assetPath) {
+    if (assetPath.empty()) return "is empty";
+    if (assetPath.front() == '/') return "is absolute; asset paths are relative to the asset root";
+    if (assetPath.find('\\') != std::string::npos || assetPath.find('\0') != std::string::npos)
+        return "holds a backslash or a NUL";
+    for (std::size_t start = 0; start <= assetPath.size();) {
+        std::size_t end = assetPath.find('/', start);
+        if (end == std::string::npos) end = assetPath.size();
+        const std::string_view part(assetPath.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") return "has an empty, '.' or '..' part; it must stay inside the asset root";
+        start = end + 1;
+    }
+    return {};
+}
+
 GameObject* AssetDatabase::LoadPrefab(const std::string& assetPath) {
     auto it = prefabs_.find(assetPath);
     if (it != prefabs_.end()) return it->second.root.get();
+    if (std::string problem = ConfinementProblem(assetPath); !problem.empty())
+        throw SceneError("the path " + problem);
     for (auto& p : loadingPrefabs_)
         if (p == assetPath) throw SceneError(assetPath + ": prefab contains itself");
+    if (loadingPrefabs_.size() >= kMaxPrefabNesting)
+        throw SceneError(assetPath + ": prefabs nest more than " + std::to_string(kMaxPrefabNesting) + " deep");
     loadingPrefabs_.push_back(assetPath);
     Prefab prefab;
     try {
@@ -578,6 +637,8 @@ const std::map<std::string, GameObject*>* AssetDatabase::PrefabIds(const std::st
 Object* AssetDatabase::Load(std::type_index type, const std::string& assetPath) {
     std::string key = Key(type, assetPath);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
+    if (std::string problem = ConfinementProblem(assetPath); !problem.empty())
+        throw std::runtime_error("the path " + problem);
     auto loader = loaders_.find(type);
     if (loader == loaders_.end()) throw std::runtime_error("no loader is registered for this asset type");
     std::unique_ptr<Object> asset = loader->second(FullPath(assetPath), assetPath);

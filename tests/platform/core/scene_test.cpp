@@ -112,10 +112,24 @@ TEST_F(SceneTest, FieldsOfEveryKindLoad) {
     EXPECT_EQ(b->calls, (std::vector<std::string>{"Add 3", "Take true"}));
 }
 
+// A scene whose objects nest `depth` levels of children.
+std::string DeepChildren(int depth) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) text += R"({"children": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text + "]}";
+}
+
 TEST_F(SceneTest, StrictErrorsNameFileObjectAndFieldAndLoadNothing) {
     engine().LoadSceneFromText("ok", R"({"objects": [{"id": "keep", "name": "Keep"}]})", "ok");
+    WriteAsset("prefabs/stop.json", R"({"id": "stop", "components": [{"type": "Holder"}],
+        "children": [{"id": "sensor", "components": [{"type": "Holder"}]}]})");
+    WriteAsset("prefabs/bad.json", R"({"id": "outer", "children": [{"id": "inner", "active": "yes"}]})");
+    for (int i = 0; i < 20; ++i)
+        WriteAsset("prefabs/chain" + std::to_string(i) + ".json",
+                   R"({"id": "c", "children": [{"id": "n", "prefab": "prefabs/chain)" + std::to_string(i + 1) + R"(.json"}]})");
     struct Case {
-        const char* json;
+        std::string json;
         const char* message;
     };
     const Case cases[] = {
@@ -139,6 +153,33 @@ TEST_F(SceneTest, StrictErrorsNameFileObjectAndFieldAndLoadNothing) {
         {R"({"objects": [{"id": "x", "colour": 1}]})", "scenes/bad.json: object 'x': unknown object key 'colour'"},
         {R"({"objects": [{"id": "x", "prefab": "prefabs/missing.json"}]})", "prefab 'prefabs/missing.json'"},
         {R"({"objects": [ )", "scenes/bad.json: not valid JSON"},
+        // Malformed input of every kind: each error names the file, and nothing crashes.
+        {"[]", "scenes/bad.json: a scene file is"},
+        {"\x7f" "ELF\x01\x02 binary", "scenes/bad.json: not valid JSON"},
+        {R"({"objects": [{"id": "x", "name": "\xff\xfe"}]})", "scenes/bad.json: not valid JSON"},
+        {R"({"objects": [{"id": "x", "components": [{"type": "Holder", "ratio": 1e400}]}]})", "scenes/bad.json: not valid JSON"},
+        {R"({"objects": [{"id": "x", "components": [{"type": "Holder", "ratio": NaN}]}]})", "scenes/bad.json: not valid JSON"},
+        {R"({"objects": [{"id": "x", "dontDestroyOnLoad": 1}]})",
+         "scenes/bad.json: object 'x': field 'dontDestroyOnLoad': expected true or false"},
+        {R"({"objects": [{"id": "x", "prefab": "prefabs/stop.json", "dontDestroyOnLoad": "yes"}]})",
+         "scenes/bad.json: object 'x': field 'dontDestroyOnLoad': expected true or false"},
+        {R"({"objects": [{"id": "x", "prefab": "prefabs/stop.json", "transform": 3}]})",
+         "scenes/bad.json: object 'x': field 'transform': expected an object"},
+        {R"({"objects": [{"id": "x", "prefab": "prefabs/stop.json", "set": {"sensor": {"Holder": {"enabled": 0}}}}]})",
+         "scenes/bad.json: object 'x/sensor': field 'set.Holder.enabled': expected true or false"},
+        {R"({"objects": [{"id": "x", "prefab": "prefabs/bad.json"}]})",
+         "scenes/bad.json: object 'x': prefab 'prefabs/bad.json': prefabs/bad.json: object 'inner': field 'active'"},
+        {R"({"objects": [{"id": "x", "prefab": "../outside.json"}]})",
+         "scenes/bad.json: object 'x': prefab '../outside.json': the path has an empty, '.' or '..' part"},
+        {R"({"objects": [{"id": "x", "prefab": "prefabs/../../outside.json"}]})", "must stay inside the asset root"},
+        {R"({"objects": [{"id": "x", "prefab": "/etc/hostname"}]})", "prefab '/etc/hostname': the path is absolute"},
+        {R"({"objects": [{"id": "x", "components": [{"type": "Holder", "prefab": {"asset": "../x.json"}}]}]})",
+         "scenes/bad.json: object 'x': field 'prefab': prefab '../x.json': the path has"},
+        {R"({"objects": [{"id": "x", "prefab": "prefabs/chain0.json"}]})", "prefabs nest more than 16 deep"},
+        {R"({"objects": [{"id": "x", "prefab": "prefabs"}]})", "prefab 'prefabs': "},
+        {DeepChildren(20'000), "scenes/bad.json: nests deeper than 128 levels"},
+        {(R"({"objects": [{"id": "x", "components": [{"type": "Holder", "numbers": )" + std::string(100'000, '[')),
+         "scenes/bad.json: nests deeper than"},
     };
     for (const Case& c : cases) {
         std::string error = LoadError(c.json);
