@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3-aiosmtpd
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -15,7 +15,7 @@ std::string Usage() {
            "  --scene NAME          start in scene NAME (default: the title scene, Giris)\n"
            "  --data-dir DIR        where saved progress lives (default: $XDG_DATA_HOME/citybus)\n"
            "  --headless            no window and no sound; frames run as fast as the CPU allows\n"
-           "  --fixed-dt S          every frame advances S seconds (default 1/60 when headless)\n"
+           "  --fixed-dt S          every frame advances S seconds, 0.001 to 0.1 (default 1/60 when headless)\n"
            "  --autoplay            the autopilot plays as a player would\n"
            "  --levels N            with --autoplay: stop after N routes ended (default 100)\n"
            "  --max-game-seconds S  stop after S seconds of frame time (pauses included)\n"
@@ -29,7 +29,13 @@ std::string Usage() {
            "                        person is (on/off keys, a decision every 0.2 s, 0.25 s to react)\n"
            "  --seed N              seed of the game's random source\n"
            "  --version             print the version\n"
-           "  --help                print this text\n";
+           "  --help                print this text\n"
+           "\n"
+           "exit codes: 0 all routes finished, 1 a route failed, the run was given up or ended short of --levels,\n"
+           "            2 bad arguments or content (or a --report file that cannot be written),\n"
+           "            3 everything else went well but the progress could not be saved at the end\n"
+           "SIGINT, SIGTERM and SIGHUP end a headless run as closing the window ends a windowed one:\n"
+           "the report's summary is written and the progress saved.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -76,7 +82,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             auto f = engine::Format::ParseFloat(v);
             if (!f || !std::isfinite(*f) || *f <= 0) return fail(a + " needs a positive number of seconds, got '" + v + "'");
             if (a == "--fixed-dt") {
-                if (*f > 1.0f) return fail("--fixed-dt must be at most 1 second, got '" + v + "'");
+                // Below a millisecond a run's game time barely moves (1e-30 never ends); above a
+                // tenth of a second the vehicle physics stops being a drive.
+                if (*f < kMinFixedDt || *f > kMaxFixedDt)
+                    return fail("--fixed-dt must be from 0.001 to 0.1 seconds, got '" + v + "'");
                 o.fixedDt = *f;
             } else {
                 o.maxGameSeconds = *f;

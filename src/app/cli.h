@@ -28,6 +28,13 @@ struct Options {
     bool help = false;
 };
 
+// The accepted range of --fixed-dt, in seconds.
+inline constexpr float kMinFixedDt = 0.001f;
+inline constexpr float kMaxFixedDt = 0.1f;
+
+// The exit code of a run whose final save failed while everything else went well.
+inline constexpr int kExitSaveFailed = 3;
+
 struct ParseResult {
     Options options;
     std::string error;  // empty when the line was good

@@ -1,5 +1,9 @@
 // citybus: parse the command line, build the engine, load the first scene, run frames.
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
@@ -38,6 +42,23 @@ private:
     engine::PreferenceStore& store_;
 };
 
+// A headless run has no window to close: these signals end it the same way, between frames, so
+// the report's summary and the final save still happen. One-shot: a second signal takes the
+// default action, for a run that does not come back to its frame loop.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 std::string AssetRoot() {
     if (const char* env = std::getenv("CITYBUS_ASSETS"); env && *env) return env;
     return CITYBUS_ASSET_DIR;
@@ -52,7 +73,15 @@ public:
 
     // Builds the engine and loads the first scene. Returns an exit code if the run cannot start.
     std::optional<int> Start() {
+        // Before anything runs: a report that cannot be written is a bad argument, not a run whose
+        // results vanish at the end.
+        report_ = citybus::driving::OpenReport(opt_.report);
+        if (opt_.report && !report_) {
+            std::cerr << "citybus: cannot write the report to " << *opt_.report << "\n";
+            return 2;
+        }
         engine::Application::SetHeadless(opt_.headless);
+        if (opt_.headless) CatchStopSignals();
         if (opt_.seed) engine::Random::InitState(*opt_.seed);
         store_.Load();
         engine::PreferenceStore::SetCurrent(&store_);
@@ -77,6 +106,12 @@ public:
                 return 1;
             }
             world_->window->Attach(engine);
+            if (store_.readOnly())
+                world_->window->ShowWarning("citybus: saved progress could not be read",
+                                            "Your saved progress in " + store_.dataDir().string() +
+                                                " exists but could not be read (the log says why). It has been left "
+                                                "exactly as it is, and nothing will be saved while you play this time.\n\n"
+                                                "Check the disk or the file's permissions, then start the game again.");
         } else {
             auto backend = std::make_unique<engine::NullBackend>();
             backend->countDraws = false;
@@ -87,9 +122,8 @@ public:
         world_->writeBehind = std::make_unique<PrefsWriteBehind>(store_);
         engine.AddSystem(world_->writeBehind.get());
         // --autoplay: the autopilot plays from the first scene on; --levels ends it, --report logs it.
-        world_->report = citybus::driving::OpenReport(opt_.report);
         if (opt_.autoplay) {
-            citybus::driving::Autoplay::Options play{opt_.levels.value_or(0), world_->report.get()};
+            citybus::driving::Autoplay::Options play{opt_.levels.value_or(0), report_.get()};
             play.human = opt_.humanDriver;
             world_->autoplay = std::make_unique<citybus::driving::Autoplay>(engine, play);
         }
@@ -131,7 +165,7 @@ public:
     // One frame; false once the run is over.
     bool Step() {
         if (world_->run) return world_->run->Step();
-        if (engine::Application::quitRequested()) return false;
+        if (engine::Application::quitRequested() || g_stopSignal) return false;
         world_->engine.Frame(opt_.fixedDt.value_or(1.0f / 60.0f));
         return !(opt_.maxGameSeconds && world_->engine.time().unscaledTime + 1e-9 >= *opt_.maxGameSeconds);
     }
@@ -139,6 +173,9 @@ public:
     // After the last frame: the report's summary, the quit callbacks and the final save.
     int Finish() {
         int exitCode = 0;
+        if (g_stopSignal)
+            std::cerr << "citybus: stopping on signal " << g_stopSignal << " (" << strsignal(g_stopSignal)
+                      << "); saving and writing the summary\n";
         if (world_->run) {
             engine::WindowedRunResult r = world_->run->Finish();
             if (opt_.frameStats) {
@@ -158,7 +195,10 @@ public:
         world_->engine.ApplicationQuit();
         world_->engine.RemoveSystem(world_->writeBehind.get());
         world_.reset();  // the engine and its scene go before the final save, as they always have
-        if (!store_.Save()) exitCode = exitCode ? exitCode : 1;
+        if (!store_.Save()) {
+            std::cerr << "citybus: the progress could not be saved (see the errors above)\n";
+            exitCode = exitCode ? exitCode : citybus::kExitSaveFailed;
+        }
         engine::PreferenceStore::SetCurrent(nullptr);
         return exitCode;
     }
@@ -171,13 +211,13 @@ private:
         std::unique_ptr<engine::RenderSystem> nullRenderer;
         std::unique_ptr<citybus::Runtime> runtime;
         std::unique_ptr<PrefsWriteBehind> writeBehind;
-        std::unique_ptr<std::ostream> report;
         std::unique_ptr<citybus::driving::Autoplay> autoplay;
         std::unique_ptr<engine::WindowedRun> run;
     };
 
     citybus::Options opt_;
     engine::PreferenceStore store_;
+    std::unique_ptr<std::ostream> report_;  // outlives the autoplay that writes to it
     std::unique_ptr<World> world_;
     std::chrono::steady_clock::time_point wallStart_;
 };

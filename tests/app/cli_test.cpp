@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,7 +54,10 @@ TEST(CommandLine, BadLinesSayWhatWasWrong) {
         {{"--scene", "../etc/passwd"}, "not a path"},
         {{"--fixed-dt", "fast"}, "positive number of seconds, got 'fast'"},
         {{"--fixed-dt", "-1"}, "positive number"},
-        {{"--fixed-dt", "2"}, "at most 1 second"},
+        {{"--fixed-dt", "2"}, "from 0.001 to 0.1 seconds"},
+        {{"--fixed-dt", "0.2"}, "from 0.001 to 0.1 seconds, got '0.2'"},
+        {{"--fixed-dt", "1e-30"}, "from 0.001 to 0.1 seconds, got '1e-30'"},
+        {{"--fixed-dt", "0.0009"}, "from 0.001 to 0.1"},
         {{"--max-game-seconds", "nan"}, "positive number"},
         {{"--levels", "0", "--autoplay"}, "positive whole number"},
         {{"--levels", "3"}, "--levels is used with --autoplay"},
@@ -89,6 +94,55 @@ TEST(Binary, RunsASceneHeadlessAndExitsWithTheRightCodes) {
     EXPECT_EQ(RunBinary("--bogus"), 2);
     EXPECT_EQ(RunBinary("--version"), 0);
     std::filesystem::remove_all(dir);
+}
+
+// Exit codes of runs that cannot do what was asked: a report nowhere to write fails before the
+// run touches the data dir; progress that cannot be saved has its own code, not a route's 1.
+TEST(Binary, UnwritableReportAndFailedFinalSaveHaveTheirOwnExitCodes) {
+    auto dir = std::filesystem::temp_directory_path() / ("citybus-codes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(RunBinary("--headless --scene test_smoke --max-game-seconds 1 --report " + (dir / "no/such/dir/r.jsonl").string() +
+                        " --data-dir " + (dir / "data").string()),
+              2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "nothing ran";
+    std::ofstream(dir / "file") << "a regular file where the data dir's parent should be";
+    EXPECT_EQ(RunBinary("--headless --scene test_smoke --max-game-seconds 1 --data-dir " + (dir / "file/data").string()), 3);
+    std::filesystem::remove_all(dir);
+}
+
+// A headless autoplay run ended by a signal still writes its summary and saves, as closing the
+// window does; it ends short of --levels, so its code is 1.
+TEST(Binary, StopSignalsEndAHeadlessRunCleanly) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        auto dir = std::filesystem::temp_directory_path() / ("citybus-sig-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string report = (dir / "report.jsonl").string();
+        const std::string data = (dir / "data").string();
+        const std::string bin = std::string(CITYBUS_BINARY_DIR) + "/src/app/citybus";
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            ::execl(bin.c_str(), bin.c_str(), "--headless", "--autoplay", "--levels", "50", "--report", report.c_str(),
+                    "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Wait until the run is under way (it has written its first save), then stop it.
+        for (int i = 0; i < 200 && !std::filesystem::exists(dir / "data/prefs.json"); ++i) ::usleep(25'000);
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(report);
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        EXPECT_NE(last.find("\"event\":\"summary\""), std::string::npos) << last;
+        EXPECT_TRUE(std::filesystem::exists(dir / "data/prefs.json"));
+        std::filesystem::remove_all(dir);
+    }
 }
 
 }  // namespace
