@@ -392,7 +392,8 @@ PreferenceStore::FileState PreferenceStore::LoadFile(const fs::path& file, Entri
     out.clear();
     std::string text;
     if (int err = fs_->ReadWholeFile(file, text, kMaxFileBytes)) {
-        if (err == ENOENT) return FileState::Missing;
+        // ENOTDIR: a part of the data dir's path is a file, so no saved state can exist there.
+        if (err == ENOENT || err == ENOTDIR) return FileState::Missing;
         if (err == EFBIG) {
             problem = "is larger than the " + std::to_string(kMaxFileBytes >> 20) + " MiB a saved state may be";
             return FileState::Bad;

@@ -120,6 +120,13 @@ bool GameWindow::finishEachFrame() const { return impl_->finishEachFrame; }
 
 GlBackend& GameWindow::backend() { return *impl_->backend; }
 const char* GameWindow::videoDriver() const { return SDL_GetCurrentVideoDriver(); }
+bool GameWindow::ShowWarning(const std::string& title, const std::string& text) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string_view(driver) == "offscreen") return false;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), impl_->window) == 0) return true;
+    Debug::LogWarning(std::string("window: could not show the warning dialog: ") + SDL_GetError());
+    return false;
+}
 unsigned GameWindow::windowId() const { return SDL_GetWindowID(impl_->window); }
 
 void GameWindow::Attach(Engine& engine) {

@@ -63,6 +63,10 @@ public:
     RenderSystem& renderSystem() { return *render_; }
     GlBackend& backend();
     const char* videoDriver() const;
+    // A warning the player must acknowledge: a dialog over the window, which returns when it is
+    // closed. False when the video driver has no dialogs (offscreen, headless); the caller has
+    // logged the same text anyway.
+    bool ShowWarning(const std::string& title, const std::string& text);
     // SDL's id of the window, for events made by hand (tests).
     unsigned windowId() const;
     bool hasVsync() const { return vsync_; }
