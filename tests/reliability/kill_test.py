@@ -65,6 +65,8 @@ def main():
             figures["in_save" if in_save else "timed"] += 1
         else:
             figures["exited_first"] += 1
+            if proc.returncode != 0:
+                failures.append("run %d exited with code %d on its own" % (i + 1, proc.returncode))
         entries, problem = read_state(data)
         if entries is None:
             figures["unreadable"] += 1
