@@ -453,9 +453,5 @@ void Autopilot::DriveStep(engine::VehicleController& vehicle) {
     }
 }
 
-void RegisterDrivingTypes(engine::TypeRegistry& types) {
-    types.Register<RoadMap>("RoadMap");
-    types.Register<Autopilot>("Autopilot");
-}
 
 }  // namespace citybus::driving

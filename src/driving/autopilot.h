@@ -52,6 +52,7 @@ namespace citybus::driving {
 struct RouteResult {
     bool finished = false;    // else failed
     bool infinite = false;    // the mode the route was played in
+    bool yard = false;        // a course of the practice yard (mode "Yard")
     int level = 0;            // index of the level, or of the route among all infinite routes
     std::string name;
     int stars = 0;

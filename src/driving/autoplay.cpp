@@ -5,6 +5,8 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "driving/yard_course.h"
+#include "driving/yard_pilot.h"
 #include "game/game_controller.h"
 #include "platform/core/core.h"
 #include "platform/ui/ui.h"
@@ -49,7 +51,7 @@ std::unique_ptr<std::ostream> OpenReport(const std::optional<std::string>& path)
 std::string Autoplay::ReportLine(const RouteResult& r) {
     nlohmann::ordered_json j;
     j["event"] = r.finished ? "level_finished" : "level_failed";
-    j["mode"] = r.infinite ? "Infinite" : "Levels";
+    j["mode"] = r.yard ? "Yard" : (r.infinite ? "Infinite" : "Levels");
     j["level"] = r.level;
     j["stars"] = r.stars;
     j["coins"] = r.coins;
@@ -89,6 +91,15 @@ void Autoplay::OnSceneLoaded(const std::string&) {
     sceneTime_ = 0;
 }
 
+void Autoplay::Record(const RouteResult& r) {
+    results_.push_back(r);
+    sinceRouteEnded_ = 0;
+    if (options_.report) {
+        *options_.report << ReportLine(r) << "\n";
+        options_.report->flush();
+    }
+}
+
 bool Autoplay::PressOnce(const char* component, const char* method) {
     for (engine::Button* b : engine_.FindObjectsOfType<engine::Button>()) {
         if (!b->IsInteractable()) continue;
@@ -125,19 +136,30 @@ void Autoplay::OnFrameUpdate(float) {
         Stop("no route has ended for " + std::to_string(static_cast<int>(options_.patience)) + " seconds");
         return;
     }
+    if (auto* course = engine_.FindObjectOfType<YardCourse>()) {
+        // The yard's pilot steers with the arrow buttons: a player who wants them picks them in
+        // the settings and starts the yard again.
+        if (engine::PlayerPrefs::GetInt("ControlType", 0) != 1) {
+            engine::PlayerPrefs::SetInt("ControlType", 1);
+            engine_.LoadScene(engine_.activeSceneName());
+            return;
+        }
+        if (!yardPilot_) {
+            engine::GameObject* o = engine_.CreateGameObject("Yard Pilot");
+            yardPilot_ = o->AddComponent<YardPilot>();
+            yardPilot_->onRouteEnded = [this](const RouteResult& r) { Record(r); };
+        }
+        yardPilot_->continueAfterSuccess = !course->lastCourse;
+        // The last course finished: the yard is done.
+        if (course->lastCourse && course->finished() && !results_.empty() && results_.back().yard) Stop("");
+        return;
+    }
     if (Orvane::Game::GameController::Instance()) {
         if (!pilot_) {
             engine::GameObject* o = engine_.CreateGameObject("Autopilot");
             pilot_ = o->AddComponent<Autopilot>();
             pilot_->human = options_.human;
-            pilot_->onRouteEnded = [this](const RouteResult& r) {
-                results_.push_back(r);
-                sinceRouteEnded_ = 0;
-                if (options_.report) {
-                    *options_.report << ReportLine(r) << "\n";
-                    options_.report->flush();
-                }
-            };
+            pilot_->onRouteEnded = [this](const RouteResult& r) { Record(r); };
             pilot_->onRefuel = [this] { ++refuels_; };
         }
         return;

@@ -1,9 +1,11 @@
 // `--autoplay`: the game played from the title screen on, the way a player would. An engine
 // system: in the title scene it presses play, in the garage it presses the button that drives
-// the vehicle on show, and in the driving scene it puts an Autopilot in the driver's seat. Every
-// route that ends becomes one report line; after `maxRoutes` routes (kDefaultRoutes when none is
-// given, so that an unattended run ends) it asks the application to quit. A run in which nothing
-// ends for `patience` seconds is given up: a failure, with the reason in the summary.
+// the vehicle on show, in the driving scene it puts an Autopilot in the driver's seat, and in
+// the practice yard ("drift") a YardPilot, which plays the yard's courses from the saved one to
+// the last ("mode": "Yard" in the report) and then ends the run. Every route that ends becomes
+// one report line; after `maxRoutes` routes (kDefaultRoutes when none is given, so that an
+// unattended run ends) it asks the application to quit. A run in which nothing ends for
+// `patience` seconds is given up: a failure, with the reason in the summary.
 //
 // Report lines (one JSON object a line):
 //   {"event": "level_finished" | "level_failed", "mode": "Levels" | "Infinite", "level": 0,
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "driving/autopilot.h"
+#include "driving/yard_pilot.h"
 #include "platform/core/engine.h"
 
 namespace citybus::driving {
@@ -66,6 +69,7 @@ public:
 
 private:
     bool PressOnce(const char* component, const char* method);
+    void Record(const RouteResult& r);
     // Asks the application to quit; a non-empty `why` gives the run up.
     void Stop(const std::string& why);
 
@@ -73,6 +77,7 @@ private:
     Options options_;
     std::vector<RouteResult> results_;
     engine::Ref<Autopilot> pilot_;
+    engine::Ref<YardPilot> yardPilot_;
     bool pressed_ = false;   // the current scene's button has been pressed
     float sceneTime_ = 0;    // unscaled seconds since the scene loaded
     float sinceRouteEnded_ = 0;

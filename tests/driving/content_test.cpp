@@ -10,9 +10,11 @@
 #include <set>
 #include <unistd.h>
 
+#include "driving/autoplay.h"
 #include "game/game_controller.h"
 #include "platform/core/core.h"
 #include "platform/vehicle/vehicle.h"
+#include "platform/core/prefs.h"
 #include "tools/content_support.h"
 
 namespace {
@@ -94,6 +96,32 @@ TEST(Content, TheAutopilotFinishesEveryRouteAndTheHumanLimitedDriverEveryLevel) 
         EXPECT_TRUE(human.results[i].finished);
         EXPECT_GE(human.results[i].stars, 1);
     }
+}
+
+TEST(Content, TheYardPilotFinishesEveryYardCourseInOrderThroughTheDriversControls) {
+    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-yard-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    std::vector<citybus::driving::RouteResult> results;
+    {
+        citybus::content::HeadlessGame game(dataDir.string());
+        game.Load("drift");
+        results = game.Autoplay(6, 1800.0, nullptr);
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("ControlType"), 1) << "the pilot steers with the arrow buttons";
+        EXPECT_GT(engine::PlayerPrefs::GetInt("LevelXP"), 0);
+    }
+    std::filesystem::remove_all(dataDir);
+    for (const auto& r : results) std::printf("Yard %d %-22s %8.1fs%s\n", r.level, r.name.c_str(), r.gameTime, r.finished ? "" : "  FAILED");
+    ASSERT_EQ(results.size(), 6u) << "the run stopped before every course ended";
+    int coins = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(results[i].name);
+        EXPECT_TRUE(results[i].yard);
+        EXPECT_EQ(results[i].level, static_cast<int>(i)) << "courses out of order";
+        EXPECT_TRUE(results[i].finished);
+        coins += results[i].coins;
+        EXPECT_EQ(results[i].balance, coins) << "each course pays the kit's coins";
+    }
+    EXPECT_NE(citybus::driving::Autoplay::ReportLine(results[0]).find("\"mode\":\"Yard\""), std::string::npos);
 }
 
 }  // namespace

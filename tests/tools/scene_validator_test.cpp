@@ -2,7 +2,9 @@
 // type, field, reference and asset resolves), and every driving scene holds playable levels and
 // routes: a spawn point, a path of waypoints with their five markers, two distinct stops with six
 // sensors each, containers of two stops with routes that start there, and a vehicle template
-// for every vehicle number the garage offers.
+// for every vehicle number the garage offers. The practice yard holds its courses, each with its
+// checkpoints wired to its manager and a finish bay, two of them with a trailer to couple, and
+// the garage offers a way into it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,11 +18,18 @@
 #include "game/level.h"
 #include "game/waypoint.h"
 #include "game/waypoints_container.h"
+#include "driving/checkpoints.h"
+#include "driving/input_system.h"
+#include "driving/skid_marks.h"
+#include "driving/trailer.h"
+#include "driving/yard_course.h"
 #include "garage/customization.h"
+#include "garage/menus.h"
 #include "garage/paint_and_upgrades.h"
 #include "garage/settings.h"
 #include "garage/vehicle_select.h"
 #include "platform/kit/kit.h"
+#include "platform/ui/ui.h"
 #include "platform/ui/widgets.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
@@ -265,6 +274,87 @@ TEST_F(SceneValidator, DrivingScenesHoldPlayableLevelsRoutesAndVehicles) {
         for (size_t v = 0; v < gc.vehicles.size(); ++v) ExpectVehicleTemplate(gc.vehicles[v].get(), v);
     }
     EXPECT_GE(driving, 1);
+}
+
+TEST_F(SceneValidator, TheYardHoldsSixCoursesWiredToTheirCheckpointsAndTheGarageLeadsThere) {
+    auto garage = Build("Garage");
+    bool way = false;
+    for (engine::Button* b : AllOf<engine::Button>(*garage))
+        for (const engine::Binding& binding : b->onClick.bindings)
+            way |= binding.method && binding.method->name == "LoadLevel" && std::holds_alternative<std::string>(binding.arg) &&
+                   std::get<std::string>(binding.arg) == "drift";
+    EXPECT_TRUE(way) << "no button in the garage loads the yard";
+
+    auto yard = Build("drift");
+    auto loaders = AllOf<LevelLoader>(*yard);
+    ASSERT_EQ(loaders.size(), 1u);
+    ASSERT_GE(loaders[0]->Levels.size(), 6u);
+    auto rigs = AllOf<InputSystem>(*yard);
+    ASSERT_EQ(rigs.size(), 1u);
+    EXPECT_TRUE(rigs[0]->GetComponent<engine::KitHorn>() && rigs[0]->GetComponent<engine::CameraManager>());
+    EXPECT_TRUE(rigs[0]->steeringWheel && rigs[0]->sWheel && rigs[0]->arrowKeys);
+    auto cars = AllOf<engine::CarController>(*yard);
+    ASSERT_EQ(cars.size(), 1u);
+    EXPECT_EQ(cars[0]->gameObject().tag(), "Player");
+    for (const auto& w : cars[0]->wheels) {
+        auto* marks = w.collider ? w.collider->GetComponent<SkidMarks>() : nullptr;
+        EXPECT_TRUE(marks && marks->skidMarkPrefab && marks->CorrespondingCollider.get() == w.collider.get()) << "a wheel without skid marks";
+    }
+    EXPECT_FALSE(AllOf<Timer>(*yard).empty());
+    int surfaces = 0;
+    for (SurfaceScript* s : AllOf<SurfaceScript>(*yard)) {
+        auto* parent = s->transform().parent();
+        EXPECT_TRUE(parent && parent->gameObject().GetComponent<engine::RoadMarker>()) << "a surface outside a marked road piece";
+        ++surfaces;
+    }
+    EXPECT_GT(surfaces, 0);
+
+    int trailers = 0;
+    for (const auto& level : loaders[0]->Levels) {
+        ASSERT_TRUE(level);
+        SCOPED_TRACE(level->name());
+        auto* course = level->GetComponent<YardCourse>();
+        ASSERT_NE(course, nullptr);
+        EXPECT_EQ(course->vehicle.get(), cars[0]);
+        ASSERT_TRUE(course->checkpoints);
+        EXPECT_EQ(course->checkpoints->currentCheckpoint, -1) << "the first call must light checkpoint 0";
+        EXPECT_GE(course->checkpoints->checkpoints.size(), 3u);
+        for (const auto& cp : course->checkpoints->checkpoints) {
+            auto* marker = cp ? cp->GetComponent<engine::CheckpointMarker>() : nullptr;
+            ASSERT_NE(marker, nullptr);
+            ASSERT_EQ(marker->onReached.bindings.size(), 1u);
+            EXPECT_EQ(marker->onReached.bindings[0].target.get(), course->checkpoints.get());
+        }
+        ASSERT_TRUE(course->bay);
+        EXPECT_EQ(course->bay->gameObject().tag(), "park");
+        EXPECT_TRUE(course->successPanel && course->successPanel->GetComponent<Success>());
+        if (course->trailer) {
+            ++trailers;
+            ASSERT_TRUE(course->coupling);
+            EXPECT_TRUE(course->coupling->joint);
+            bool lights = false, checkpoint = false;
+            for (const engine::Binding& b : course->coupling->onCoupled.bindings) {
+                lights |= b.target.get() == course->trailer.get() && b.method && b.method->name == "SetActive";
+                checkpoint |= b.target.get() == course->checkpoints.get() && b.method && b.method->name == "NextCheckpoint";
+            }
+            EXPECT_TRUE(lights && checkpoint) << "coupling must set the trailer going and light the first checkpoint";
+            auto zones = level->GetComponentsInChildren<TrailerCamera>(true);
+            ASSERT_EQ(zones.size(), 1u);
+            EXPECT_EQ(zones[0]->checkPoints.get(), &course->checkpoints->gameObject());
+            EXPECT_TRUE(zones[0]->helpArrow);
+            EXPECT_GE(course->trailer->Wheel_Colliders.size(), 2u);
+            EXPECT_EQ(course->trailer->Wheel_Colliders.size(), course->trailer->Wheel_Transforms.size());
+        }
+    }
+    EXPECT_GE(trailers, 2);
+    int obstacles = 0;
+    for (engine::CollisionItem* item : AllOf<engine::CollisionItem>(*yard)) {
+        if (!item->failsCourse) continue;
+        ++obstacles;
+        EXPECT_EQ(item->gameObject().tag(), "engel2");
+        EXPECT_EQ(item->onFailed.bindings.size(), 1u);
+    }
+    EXPECT_GT(obstacles, 0);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ std::vector<ContentFile> GenerateContent(const City& city) {
     garage["objects"].push_back(SoundObject(kMusicSound, 0.5, false));
     out.push_back({"scenes/Garage.json", ToText(garage)});
     out.push_back({"scenes/Shop.json", ToText(ShopScene())});
+    AddYardContent(out);
+    out.push_back({"scenes/drift.json", ToText(YardScene())});
     return out;
 }
 

@@ -37,6 +37,9 @@ constexpr const char* kCoinsSmallProductId = "citybus.coins.small";
 constexpr const char* kCoinsMediumProductId = "citybus.coins.medium";
 constexpr const char* kCoinsLargeProductId = "citybus.coins.large";
 constexpr const char* kRemoveAdsProductId = "citybus.removeads";
+// The practice yard "drift" and its materials, trail and dust templates and horn sounds.
+Json YardScene();
+void AddYardContent(std::vector<ContentFile>& out);
 
 // Prefab paths the scenes refer to.
 std::string StopPrefab(Tightness t);

@@ -149,6 +149,7 @@ Json GarageScene() {
                 {"coinsText", Ref("garage_coins_text", "Text")},
                 {"animationDuration", Num(0.8)}});
     ui.Add(Json{{"type", "AudioSource"}, {"playOnAwake", false}});
+    ui.Add(Json{{"type", "MainMenu"}, {"Loading", Ref("garage_loading")}});
 
     UiObj coins = Box("garage_coins", "Coins", 1, 1, -16, -16, 220, 52);
     coins.Add(ImageC(kPanel, false));
@@ -189,6 +190,8 @@ Json GarageScene() {
     main.Child(select);
     main.Child(ButtonObj("garage_buy", "BUY", 0.5, 0, -170, 130, 220, 60, {Binding("garage", "VehicleSelect", "BuyCar")}, kGold));
     main.Child(ButtonObj("garage_free", "FREE (AD)", 0.5, 0, 170, 130, 220, 60, {Binding("garage", "VehicleSelect", "FreeCar")}));
+    main.Child(ButtonObj("garage_yard", "PRACTICE YARD", 0, 0, 30, 40, 260, 64, {Binding("garage", "MainMenu", "LoadLevel", "drift")},
+                         {0.55, 0.35, 0.10}));
     ui.Child(main);
 
     // Shown when the balance is short or the vehicle shown is locked: a notice over the showroom

@@ -44,6 +44,7 @@ struct State {
     std::array<bool, kPadButtons> padButtons{};
     bool padConnected = false;
     Vector3 acceleration;
+    bool accelerometer = false, touchScreen = false, keyboard = true;
     int screenWidth = 1280, screenHeight = 720;
     float horizontal = 0, vertical = 0;  // eased key axes
     std::deque<PendingEvent> pending;
@@ -227,15 +228,28 @@ void Input::SetGamepadConnected(bool connected) {
     }
 }
 void Input::SetAcceleration(Vector3 value) { S().acceleration = value; }
+void Input::SetAccelerometerPresent(bool present) { S().accelerometer = present; }
+void Input::SetTouchScreenPresent(bool present) { S().touchScreen = present; }
+void Input::SetKeyboardPresent(bool present) { S().keyboard = present; }
+bool Input::accelerometerPresent() { return S().accelerometer; }
+bool Input::touchScreenPresent() { return S().touchScreen; }
+bool Input::keyboardPresent() { return S().keyboard; }
 void Input::SetScreenSize(int width, int height) {
     S().screenWidth = Mathf::Max(width, 1);
     S().screenHeight = Mathf::Max(height, 1);
 }
 void Input::Reset() {
-    int w = S().screenWidth, h = S().screenHeight;
+    const State& old = S();
+    const int w = old.screenWidth, h = old.screenHeight;
+    const bool accel = old.accelerometer, touch = old.touchScreen, keys = old.keyboard;
+    const Vector3 a = old.acceleration;
     S() = State{};
     S().screenWidth = w;
     S().screenHeight = h;
+    S().accelerometer = accel;
+    S().touchScreen = touch;
+    S().keyboard = keys;
+    if (accel) S().acceleration = a;
 }
 
 void Input::BeginFrame(float unscaledDeltaTime) {

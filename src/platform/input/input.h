@@ -94,6 +94,11 @@ public:
     // --- devices ---
     // In g (1 = 9.81 m/s²); zero without an accelerometer.
     static Vector3 acceleration();
+    // What the machine has: an accelerometer (a backend that opened one, or a test's scripted
+    // one), a touch screen, a keyboard. Defaults: none, none, a keyboard (a desktop).
+    static bool accelerometerPresent();
+    static bool touchScreenPresent();
+    static bool keyboardPresent();
     static float GetGamepadAxis(GamepadAxis axis);
     static bool GetGamepadButton(GamepadButton button);
     static bool gamepadConnected();
@@ -113,8 +118,12 @@ public:
     static void InjectGamepadButton(GamepadButton button, bool down);
     static void SetGamepadConnected(bool connected);
     static void SetAcceleration(Vector3 value);
+    static void SetAccelerometerPresent(bool present);
+    static void SetTouchScreenPresent(bool present);
+    static void SetKeyboardPresent(bool present);
     static void SetScreenSize(int width, int height);
-    // Forgets every state and every pending event (between tests, on focus loss).
+    // Forgets every state and every pending event (between tests, on focus loss); what the
+    // machine has is kept.
     static void Reset();
 
     // Applies the events that arrived since the last call; InputSystem calls it once a frame.

@@ -84,17 +84,67 @@ void FirstRunSetup::Reflect(Reflector<FirstRunSetup>& r) {
 
 void KitHorn::Reflect(Reflector<KitHorn>& r) {
     r.Field("horns", &KitHorn::horns)
+        .Field("airBrake", &KitHorn::airBrake)
         .Field("source", &KitHorn::source)
         .Field("carID", &KitHorn::carID)
         .Field("useKey", &KitHorn::useKey)
         .Field("volume", &KitHorn::volume);
-    r.Method("Horn", &KitHorn::Horn);
+    r.Method("Horn", &KitHorn::Horn).Method("HornOn", &KitHorn::HornOn).Method("HornOff", &KitHorn::HornOff);
 }
 
 void ColorLoader::Reflect(Reflector<ColorLoader>& r) {
     r.Field("palette", &ColorLoader::palette).Field("bodies", &ColorLoader::bodies).Field("carID", &ColorLoader::carID);
     r.Method("Apply", &ColorLoader::Apply);
 }
+
+void SteeringWheel::Reflect(Reflector<SteeringWheel>& r) {
+    r.Field("maxSteerAngle", &SteeringWheel::maxSteerAngle).Field("releaseSpeed", &SteeringWheel::releaseSpeed);
+}
+
+void CameraManager::Reflect(Reflector<CameraManager>& r) {
+    r.Field("cameras", &CameraManager::cameras)
+        .Field("current", &CameraManager::current)
+        .Field("canChange", &CameraManager::canChange)
+        .Method("NextCamera", &CameraManager::NextCamera)
+        .Method("ActivateCamera", &CameraManager::ActivateCamera);
+}
+
+void TurnSignalFlasher::Reflect(Reflector<TurnSignalFlasher>& r) {
+    r.Field("isActive", &TurnSignalFlasher::isActive)
+        .Field("target", &TurnSignalFlasher::target)
+        .Field("lamps", &TurnSignalFlasher::lamps)
+        .Field("pointer", &TurnSignalFlasher::pointer)
+        .Field("interval", &TurnSignalFlasher::interval);
+}
+
+void CheckpointMarker::Reflect(Reflector<CheckpointMarker>& r) { r.Field("onReached", &CheckpointMarker::onReached); }
+
+void CollisionItem::Reflect(Reflector<CollisionItem>& r) {
+    r.Field("failsCourse", &CollisionItem::failsCourse).Field("onFailed", &CollisionItem::onFailed);
+}
+
+void TrailerCoupling::Reflect(Reflector<TrailerCoupling>& r) {
+    r.Field("joint", &TrailerCoupling::joint).Field("onCoupled", &TrailerCoupling::onCoupled);
+}
+
+void FollowCamera::Reflect(Reflector<FollowCamera>& r) {
+    r.Field("target", &FollowCamera::target)
+        .Field("distance", &FollowCamera::distance)
+        .Field("height", &FollowCamera::height)
+        .Field("lookHeight", &FollowCamera::lookHeight)
+        .Field("damping", &FollowCamera::damping);
+}
+
+void SkidTrail::Reflect(Reflector<SkidTrail>& r) {
+    r.Field("width", &SkidTrail::width)
+        .Field("minVertexDistance", &SkidTrail::minVertexDistance)
+        .Field("maxPoints", &SkidTrail::maxPoints)
+        .Field("lift", &SkidTrail::lift);
+}
+
+void Road::Reflect(Reflector<Road>& r) { r.Field("materialType", &Road::materialType); }
+
+void RoadMarker::Reflect(Reflector<RoadMarker>& r) { r.Field("road", &RoadMarker::road); }
 
 void RegisterKitTypes(TypeRegistry& types) {
     types.Register<CarController>("CarController");
@@ -104,6 +154,16 @@ void RegisterKitTypes(TypeRegistry& types) {
     types.Register<FirstRunSetup>("FirstRunSetup");
     types.Register<KitHorn>("KitHorn");
     types.Register<ColorLoader>("ColorLoader");
+    types.Register<Road>("Road");
+    types.Register<RoadMarker>("RoadMarker");
+    types.Register<SteeringWheel>("SteeringWheel");
+    types.Register<CameraManager>("CameraManager");
+    types.Register<TurnSignalFlasher>("TurnSignalFlasher");
+    types.Register<CheckpointMarker>("CheckpointMarker");
+    types.Register<CollisionItem>("CollisionItem");
+    types.Register<TrailerCoupling>("TrailerCoupling");
+    types.Register<FollowCamera>("FollowCamera");
+    types.Register<SkidTrail>("SkidTrail");
 }
 
 }  // namespace engine

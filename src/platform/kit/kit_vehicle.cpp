@@ -40,6 +40,15 @@ void KitHorn::Horn() {
     s->Play();
 }
 
+void KitHorn::HornOff() {
+    AudioSource* s = source.get();
+    if (!s || !airBrake) return;
+    s->clip = airBrake;
+    s->loop = false;
+    s->volume = volume;
+    s->Play();
+}
+
 void KitHorn::Update() {
     if (useKey && Input::GetKeyDown(KeyCode::H)) Horn();
 }

@@ -21,18 +21,23 @@ class Renderer;
 
 // Plays horns[n + "HornID"] on `source` (made as a child when left empty). Horn() is bindable;
 // with useKey, the H key sounds it too. While a horn still sounds, another press waits for it.
-// A stored choice outside the list plays horn 0.
+// A stored choice outside the list plays horn 0. For a driver who holds the horn (the yard's
+// InputSystem), HornOn is Horn and HornOff lets go with the hiss of `airBrake` on the same
+// source.
 class KitHorn : public Component {
 public:
     static void Reflect(Reflector<KitHorn>& r);
 
     std::vector<Ref<AudioClip>> horns;
+    Ref<AudioClip> airBrake;
     Ref<AudioSource> source;
     std::int32_t carID = -1;
     bool useKey = true;
     float volume = 1;
 
     void Horn();
+    void HornOn() { Horn(); }
+    void HornOff();
     // The clip index the stored choice picks (n + "HornID", n the vehicle number).
     int ChosenIndex() const;
     int vehicle() const;

@@ -72,9 +72,20 @@ void WheelCollider::Describe(ShapeParams& out) const {
 }
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
+    if (scripted_) {
+        if (!scriptedGrounded_) return false;
+        hit = scriptedHit_;
+        return true;
+    }
     if (!grounded_) return false;
     hit = hit_;
     return true;
+}
+
+void WheelCollider::SetScriptedContact(const WheelHit& hit, bool grounded) {
+    scripted_ = true;
+    scriptedGrounded_ = grounded;
+    scriptedHit_ = hit;
 }
 
 void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {

@@ -47,9 +47,14 @@ public:
     float brakeTorque = 0;  // N·m, >= 0; while above 0 the wheel brakes and the motor is cut
     float steerAngle = 0;   // degrees, positive turns right
 
-    bool isGrounded() const { return grounded_; }
+    bool isGrounded() const { return scripted_ ? scriptedGrounded_ : grounded_; }
     // False while airborne.
     bool GetGroundHit(WheelHit& hit) const;
+    // A scripted ground contact (tests, replays): until ClearScriptedContact, isGrounded and
+    // GetGroundHit report this contact (or, with `grounded` false, none) instead of the
+    // simulation's. The physics itself goes on with the real one.
+    void SetScriptedContact(const WheelHit& hit, bool grounded = true);
+    void ClearScriptedContact() { scripted_ = false; }
     // Centre and orientation of the tyre, with steering and rolling, for the visible wheel.
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
     float rpm() const { return rpm_; }
@@ -63,6 +68,8 @@ private:
 
     bool grounded_ = false;
     WheelHit hit_;
+    bool scripted_ = false, scriptedGrounded_ = false;
+    WheelHit scriptedHit_;
     Vector3 worldPosition_;
     Quaternion worldRotation_;
     bool poseKnown_ = false;

@@ -159,6 +159,10 @@ void WorldImpl::BuildBody(BodyEntry& b) {
         if (m->wheel) {
             m->wheelIndex = static_cast<int>(b.wheels.size());
             b.wheels.push_back(m);
+            // Taken in with the body: left dirty, it would mark the body for a rebuild on every
+            // later pass, and a joint on the body (whose rebuild asks for one more pass) would
+            // never let Flush end.
+            m->dirty = false;
             continue;
         }
         if (m->dirty || !m->shape) {

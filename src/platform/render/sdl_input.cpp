@@ -76,6 +76,22 @@ float AxisValue(GamepadAxis axis, Sint16 raw) {
 
 SdlInputTranslator::~SdlInputTranslator() {
     for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
+    if (accelerometer_) {
+        SDL_SensorClose(accelerometer_);
+        SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    }
+}
+
+void SdlInputTranslator::OpenDevices() {
+    if (SDL_GetNumTouchDevices() > 0) Input::SetTouchScreenPresent(true);
+    if (accelerometer_ || SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+    for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
+    if (!accelerometer_) {
+        SDL_QuitSubSystem(SDL_INIT_SENSOR);
+        return;
+    }
+    Input::SetAccelerometerPresent(true);
 }
 
 void SdlInputTranslator::RestoreConnectedState() const { Input::SetGamepadConnected(!controllers_.empty()); }
@@ -127,10 +143,18 @@ bool SdlInputTranslator::Handle(const SDL_Event& e, int width, int height, float
             Input::InjectScroll(y);
             return true;
         }
+        case SDL_SENSORUPDATE: {
+            // SDL reports m/s² with x to the device's right; Input speaks in g.
+            if (!accelerometer_ || e.sensor.which != SDL_SensorGetInstanceID(accelerometer_)) return true;
+            constexpr float kG = 9.80665f;
+            Input::SetAcceleration({e.sensor.data[0] / kG, e.sensor.data[1] / kG, e.sensor.data[2] / kG});
+            return true;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return true;  // SDL's copy of the mouse
+            Input::SetTouchScreenPresent(true);
             Vector2 pos{e.tfinger.x * static_cast<float>(width), (1.0f - e.tfinger.y) * static_cast<float>(height)};
             auto it = fingers_.find(e.tfinger.fingerId);
             if (e.type == SDL_FINGERDOWN) {

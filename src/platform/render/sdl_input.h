@@ -21,13 +21,18 @@ public:
     bool Handle(const SDL_Event& event, int width, int height, float pixelScale = 1);
 
     int controllerCount() const { return static_cast<int>(controllers_.size()); }
+    // Opens the first accelerometer SDL's sensor API offers (phones, tablets, some laptops) and
+    // tells Input what the machine has: an accelerometer, a touch screen. Call once SDL's video
+    // is up; without a sensor Input keeps reporting none.
+    void OpenDevices();
     // After Input::Reset (focus loss), tells Input again whether a pad is there.
     void RestoreConnectedState() const;
 
 private:
     void CloseController(SDL_JoystickID id);
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
-    std::map<SDL_FingerID, int> fingers_;  // SDL finger → the small id Input reports
+    std::map<SDL_FingerID, int> fingers_;
+    SDL_Sensor* accelerometer_ = nullptr;  // SDL finger → the small id Input reports
 };
 
 }  // namespace engine

@@ -72,6 +72,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
     if (!m.window) return fail("cannot open the window");
     m.context = SDL_GL_CreateContext(m.window);
     if (!m.context) return fail(es ? "cannot create an OpenGL ES 3.0 context" : "cannot create an OpenGL 3.3 core context");
+    m.input.OpenDevices();
     SDL_GL_MakeCurrent(m.window, m.context);
     gl::UseContextDialect();
 

@@ -1,0 +1,66 @@
+// The yard's autopilot: plays the course the yard shows with a player's means only. It works the
+// on-screen controls through InputSystem's own operations — Throttle and ThrottleRelease,
+// Steer and SteerRelease (the arrow buttons, so it needs "ControlType" 1), Brake and
+// ToggleReversing — reads what the scene shows (the checkpoint that is lit, the trailer's hitch,
+// the finish bay) and, when the result panel comes up, presses its button.
+//
+// What it does: on a trailer course it backs straight onto the trailer until it couples; it then
+// drives to each lit checkpoint in turn, slowing for sharp turns; last it drives into the bay,
+// or, towing, stops past the bay and reverses the trailer in, steering the truck so that the
+// hitch angle pulls the trailer onto the bay's centre line. A trailer that swings too far is
+// pulled straight again before it tries once more.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "driving/autopilot.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/reflect.h"
+
+namespace engine {
+class CarController;
+}
+class InputSystem;
+class YardCourse;
+
+namespace citybus::driving {
+
+class YardPilot : public engine::Component {
+public:
+    static void Reflect(engine::Reflector<YardPilot>& r) { r.Field("reactionTime", &YardPilot::reactionTime); }
+
+    // Called once per course that ended, with "mode" Yard.
+    std::function<void(const RouteResult&)> onRouteEnded;
+    float reactionTime = 0.4f;
+    // Whether to press "continue" on the success panel (the run wants more courses).
+    bool continueAfterSuccess = true;
+
+    const std::string& activity() const { return activity_; }
+
+    void Update() override;
+
+private:
+    enum class Phase { Couple, Checkpoints, IntoBay, PastBay, ReverseIn, Straighten, Parked };
+
+    void Drive(YardCourse& course, InputSystem& in, engine::CarController& car);
+    void Forward(InputSystem& in, engine::CarController& car, engine::Vector3 target, float speed);
+    void Backward(InputSystem& in, engine::CarController& car, float steer, float speed);
+    void ReverseTrailer(YardCourse& course, InputSystem& in, engine::CarController& car);
+    void SetReverse(InputSystem& in, bool on);
+    void Speed(InputSystem& in, engine::CarController& car, float kmh);
+    void SteerTowards(InputSystem& in, float wanted);
+    bool PressResult(bool success);
+
+    Phase phase_ = Phase::Couple;
+    engine::Ref<YardCourse> course_;
+    bool reported_ = false;
+    float endedAt_ = -1;
+    float phaseSince_ = 0;
+    int straightenings_ = 0;
+    std::string activity_ = "waiting";
+};
+
+}  // namespace citybus::driving
