@@ -1,11 +1,13 @@
 #include "platform/vehicle/vehicle_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
 #include "platform/input/input.h"
+#include "platform/physics/collider.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_scene_manager.h"
 
@@ -54,6 +56,19 @@ void VehicleCamera::LateUpdate() {
     placed_ = true;
 }
 
+float VehicleCamera::ClearDistance(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const {
+    const Vector3 d = to - from;
+    const float length = d.magnitude();
+    if (length < 1e-3f) return length;
+    // Nearest first; the bus's own colliders (body, markers, wheels) are looked through.
+    for (const RaycastHit& hit : Physics::RaycastAll(Ray{from, d / length}, length + chaseClearance)) {
+        const Collider* c = hit.collider.get();
+        if (!c || c->GetComponentInParent<VehicleController>() == &vehicle) continue;
+        return std::max(chaseMinDistance, hit.distance - chaseClearance);
+    }
+    return length;
+}
+
 void VehicleCamera::Place(bool snap) {
     VehicleController* vehicle = target ? target.get() : VehicleSceneManager::activePlayerVehicle();
     if (!vehicle) return;
@@ -74,7 +89,14 @@ void VehicleCamera::Place(bool snap) {
     switch (mode_) {
         case CameraMode::Chase: {
             Vector3 wanted = p - ahead * chaseDistance + Vector3::up() * chaseHeight;
-            lookFrom(Vector3::Lerp(cam.position(), wanted, follow), look + ahead * 4);
+            Vector3 at = Vector3::Lerp(cam.position(), wanted, follow);
+            // Something solid between the bus and the camera (a wall, a trunk): the camera comes
+            // in along the line from the bus at once, not over the smoothing, so it never shows
+            // the inside of a building.
+            const Vector3 from = p + Vector3::up() * chaseHeight * 0.5f;
+            if (float clear = ClearDistance(from, at, *vehicle); clear < Vector3::Distance(from, at))
+                at = from + (at - from).normalized() * clear;
+            lookFrom(at, look + ahead * 4);
             break;
         }
         case CameraMode::FirstPerson:

@@ -30,6 +30,9 @@ public:
     bool allowCycling = true;
 
     float chaseDistance = 15, chaseHeight = 5.5f, chaseSmoothing = 5;  // smoothing: 1/s
+    // The chase camera keeps this far in front of anything solid behind the bus, and comes no
+    // nearer than chaseMinDistance to the point it is pulled in to.
+    float chaseClearance = 0.5f, chaseMinDistance = 2;
     Vector3 firstPersonOffset{-0.75f, 2.5f, 5.3f};  // the driver's eyes, vehicle-local
     Vector3 wheelOffset{-1.9f, 0.7f, 4.6f};         // beside the front left wheel
     float fixedRange = 70;                          // a fixed camera is moved on beyond this
@@ -51,6 +54,8 @@ public:
 
 private:
     void Place(bool snap);
+    // How far from `from` towards `to` the view is clear of solid colliders other than the bus's.
+    float ClearDistance(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const;
 
     CameraMode mode_ = CameraMode::Chase;
     bool placed_ = false;

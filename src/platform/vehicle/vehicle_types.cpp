@@ -57,6 +57,8 @@ void VehicleCamera::Reflect(Reflector<VehicleCamera>& r) {
         .Field("mode", &VehicleCamera::mode_)
         .Field("allowCycling", &VehicleCamera::allowCycling)
         .Field("chaseDistance", &VehicleCamera::chaseDistance)
+        .Field("chaseClearance", &VehicleCamera::chaseClearance)
+        .Field("chaseMinDistance", &VehicleCamera::chaseMinDistance)
         .Field("chaseHeight", &VehicleCamera::chaseHeight)
         .Field("chaseSmoothing", &VehicleCamera::chaseSmoothing)
         .Field("firstPersonOffset", &VehicleCamera::firstPersonOffset)

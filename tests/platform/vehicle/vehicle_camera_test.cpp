@@ -115,3 +115,28 @@ TEST_F(VehicleCameraTest, TheActiveCameraFollowsTheActiveVehicleAndClearsWhenDes
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VehicleCameraTest, TheChaseCameraComesInFrontOfAWallBehindTheBusAndGoesBackOnceItIsGone) {
+    LoadBus();
+    camera->SetMode(Mode::Chase);
+    Frames(30);
+    const float free = -Local().z;
+    ASSERT_GT(free, 10);
+    // A wall across the way 8 m behind the bus, taller than the camera stands.
+    engine::GameObject* wall = engine::GameObject::Create("Wall");
+    wall->transform().SetPosition(bus->transform().TransformPoint({0, 0, -8}));
+    wall->transform().SetRotation(bus->transform().rotation());
+    wall->AddComponent<engine::BoxCollider>()->size = {30, 30, 1};
+    Frame();
+    // At once, not over the smoothing: in front of the wall's near face, 7.5 m back.
+    EXPECT_GT(Local().z, -7.5f + 0.05f);
+    EXPECT_LT(Local().z, -2);
+    EXPECT_GT(Vector3::Dot(ViewDirection(), bus->transform().forward()), 0.5f) << "still looking along the bus";
+    engine::DestroyImmediate(wall);
+    Frames(120);
+    EXPECT_NEAR(-Local().z, free, 0.5f) << "the camera did not go back out";
+}
+
+}  // namespace
