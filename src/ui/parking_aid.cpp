@@ -61,10 +61,11 @@ struct Frame {
 std::string ParkingAid::Hint(const BayPose& p) {
     if (p.allSix) return "Hold still";
     const float tol = p.acrossTolerance;
-    if (std::fabs(p.noseAcross - p.tailAcross) > tol) return "Straighten";
-    const float off = (p.noseAcross + p.tailAcross) / 2;
-    if (off < -tol) return "Closer to the kerb";
-    if (off > tol) return "Away from the kerb";
+    // A bus standing out beside the bay is told to come in even when it is a little askew; one
+    // that stands in line but turned is told to straighten.
+    const float off = (p.noseAcross + p.tailAcross) / 2, skew = std::fabs(p.noseAcross - p.tailAcross);
+    if (std::fabs(off) > tol && std::fabs(off) >= skew / 2) return off < 0 ? "Closer to the kerb" : "Away from the kerb";
+    if (skew > tol) return "Straighten";
     if (p.noseAlong < -p.alongTolerance) return "Move forward";
     if (p.noseAlong > p.alongTolerance) return "Back up";
     return "Hold still";
@@ -142,7 +143,16 @@ void ParkingAid::LateUpdate() {
     if (engine::RectTransform* bus = busShape.get()) {
         const engine::Vector2 mid = (n + t) * 0.5f, dir = n - t;
         const float length = dir.magnitude() + 0.6f;  // the markers sit inside nose and tail
-        bus->SetAnchoredPosition(toDiagram(mid));
+        // Until the bus's middle is over the diagram it is not drawn: it would hang out of the
+        // panel. The sensors and the hint carry the approach.
+        const engine::Vector2 at = toDiagram(mid);
+        bool over = true;
+        if (const engine::RectTransform* area = bus->parentRect()) {
+            const engine::Vector2 half = area->size() * 0.5f;
+            over = std::fabs(at.x) <= half.x && std::fabs(at.y) <= half.y - length * k / 4;
+        }
+        SetShown(&bus->gameObject(), over);
+        bus->SetAnchoredPosition(at);
         bus->SetSizeDelta({2.5f * kx, length * k});
         bus->SetLocalRotation(engine::Quaternion::Euler(0, 0, std::atan2(-dir.x * kx, dir.y * k) * engine::Mathf::Rad2Deg));
     }

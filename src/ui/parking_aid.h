@@ -51,10 +51,11 @@ public:
 
     void LateUpdate() override;
 
-    // The one hint for a bus standing so: "Hold still" once all six see it; else "Straighten"
-    // while nose and tail stand apart across the bay by more than the tolerance, then the
-    // sideways place ("Closer to the kerb", "Away from the kerb"), then the distance ("Move
-    // forward", "Back up"), and "Hold still" when it stands within the tolerances.
+    // The one hint for a bus standing so: "Hold still" once all six see it; else the sideways
+    // place ("Closer to the kerb", "Away from the kerb") when the bus as a whole stands out of
+    // line by more than it is turned, "Straighten" when nose and tail stand apart across the bay
+    // by more than the tolerance, then the distance ("Move forward", "Back up"), and "Hold
+    // still" when it stands within the tolerances.
     static std::string Hint(const BayPose& pose);
 
     static void Reflect(engine::Reflector<ParkingAid>& r);

@@ -136,7 +136,8 @@ TEST(ParkingAidHint, OneShortHintForHowTheBusStands) {
         {"out in the lane, square", pose(-4, -1.2f, -1.1f), "Closer to the kerb"},
         {"over the kerb, square", pose(0, 0.9f, 0.8f), "Away from the kerb"},
         {"nose in, tail out: askew", pose(0, 0.3f, -0.6f), "Straighten"},
-        {"askew is said before the sideways place", pose(-5, -0.2f, -1.4f), "Straighten"},
+        {"turned more than it stands out: askew", pose(-5, 0.1f, -1.4f), "Straighten"},
+        {"beside the bay and a little askew: come in first", pose(-3, -3.0f, -4.2f), "Closer to the kerb"},
         {"within every tolerance, sensors still to report", pose(0.5f, 0.2f, 0.1f), "Hold still"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParkingAid::Hint(c.pose), c.hint) << c.what;
