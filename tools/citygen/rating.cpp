@@ -39,9 +39,12 @@ UiObj Field(const std::string& id, const std::string& placeholder, double y, dou
                {"placeholder", Ref(id + "_placeholder", "Text")},
                {"characterLimit", multiLine ? 2000 : 254},
                {"lineType", multiLine ? "MultiLineNewline" : "SingleLine"}});
+    // Inset from the box's edges, as a text field's text is.
     UiObj text = FullScreen(id + "_text", "Text");
+    text.Size(-24, -16);
     text.Add(TextC("", 22, multiLine ? "UpperLeft" : "MiddleLeft"));
     UiObj hint = FullScreen(id + "_placeholder", "Placeholder");
+    hint.Size(-24, -16);
     hint.Add(TextC(placeholder, 22, multiLine ? "UpperLeft" : "MiddleLeft", {0.5, 0.52, 0.58}));
     f.Child(hint);
     f.Child(text);
