@@ -56,6 +56,19 @@ protected:
         prompt_ = game_->engine().FindObjectOfType<RateGame>();
         Frames(2);
     }
+    // The third start of a fresh player, without three program starts: the counter at 2 and the
+    // title loaded again as a new run would.
+    void ThirdStartOfAFreshPlayer() {
+        if (!game_) Start();
+        engine::PlayerPrefs::DeleteAll();
+        engine::PlayerPrefs::SetInt("gameOpenCounter", 2);
+        fs::remove(dataDir_ / "analytics.jsonl");
+        GameManager::ResetRun();
+        game_->Load("Giris");
+        prompt_ = game_->engine().FindObjectOfType<RateGame>();
+        Frames(2);
+        ASSERT_TRUE(Shown("Main Panel"));
+    }
     void Frames(int n) { game_->engine().RunFrames(n, 1.0f / 60.0f); }
     // Kept by handle: the prompt's object is inactive once closed.
     RateGame& Prompt() { return *prompt_; }
@@ -178,9 +191,7 @@ TEST_F(RatingPrompt, EveryCloseControlEndsThePromptForGood) {
     } cases[] = {{0, "NO, THANKS", ""}, {5, "CLOSE", "rate_type=Rated and close"}, {3, "CLOSE", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.close) + " after " + std::to_string(c.stars) + " stars");
-        fs::remove_all(dataDir_);
-        game_.reset();
-        for (int i = 0; i < 3; ++i) Start();
+        ThirdStartOfAFreshPlayer();
         if (c.stars) {
             RateWith(c.stars);
             EXPECT_TRUE(Shown(c.stars >= 4 ? "Rating Market Panel" : "Feedback Panel"));
@@ -251,11 +262,9 @@ TEST_F(RatingPrompt, AFailedSendLeavesTheFormOpenWithTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dataDir_);
-        game_.reset();
         SmtpServer server(c.plainServer);
         ASSERT_TRUE(server.running());
-        for (int i = 0; i < 3; ++i) Start();
+        ThirdStartOfAFreshPlayer();
         UseServer(server, c.otherCa ? TestCertificates::Get().caB : TestCertificates::Get().caA, c.password);
         RateWith(1);
         FieldNamed("Your e-mail address").SetText(c.address);
