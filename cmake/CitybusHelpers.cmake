@@ -3,7 +3,7 @@ add_library(citybus_options INTERFACE)
 target_compile_options(citybus_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 if(EMSCRIPTEN)
   # The engine catches what escapes a component; a routine's resume needs it too (see web-notes).
-  target_compile_options(citybus_options INTERFACE -fexceptions)
+  target_compile_options(citybus_options INTERFACE -fexceptions -Wno-deprecated-experimental-coroutine)
   target_link_options(citybus_options INTERFACE -fexceptions)
 endif()
 if(CITYBUS_SANITIZE)
