@@ -116,7 +116,14 @@ struct BrowserLoop {
 
 void BrowserFrame(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
-    if (loop->step()) return;
+    // Headless frames draw nothing, so they need not wait for the display: as many as fit in a
+    // few milliseconds per callback, which still lets the page breathe.
+    bool more = loop->step();
+    if (more && Application::isHeadless()) {
+        const double until = emscripten_get_now() + 8.0;
+        while (more && emscripten_get_now() < until) more = loop->step();
+    }
+    if (more) return;
     emscripten_cancel_main_loop();
     auto finished = std::move(loop->finished);
     delete loop;
@@ -127,6 +134,7 @@ void BrowserFrame(void* arg) {
 int Application::RunFrameLoop(std::function<bool()> step, std::function<int()> finished) {
     // fps 0: on the browser's animation frames; no simulated infinite loop, so main returns.
     emscripten_set_main_loop_arg(&BrowserFrame, new BrowserLoop{std::move(step), std::move(finished)}, 0, false);
+    if (Application::isHeadless()) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
     return 0;
 }
 #else
