@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -277,6 +281,14 @@ void GameWindow::OnRender() {
     }
 #endif
     lastPresent_ = Now();
+}
+
+void GameWindow::OnSceneLoaded(const std::string& sceneName) {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ Module.citybusScene = UTF8ToString($0); }, sceneName.c_str());
+#else
+    (void)sceneName;
+#endif
 }
 
 WindowedRun::WindowedRun(Engine& engine, GameWindow& window, const WindowedRunOptions& options)

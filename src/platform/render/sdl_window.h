@@ -79,6 +79,8 @@ public:
     void OnPollEvents() override;
     void OnRender() override;
     void OnSceneUnloading() override { render_->OnSceneUnloading(); }
+    // In the browser the page can read the active scene (Module.citybusScene): tests wait on it.
+    void OnSceneLoaded(const std::string& sceneName) override;
 
     struct Impl;
 
