@@ -25,6 +25,12 @@ endfunction()
 # detection is off for them (address and undefined-behaviour checks stay on).
 function(citybus_add_test name)
   cmake_parse_arguments(A "GL" "" "SOURCES;DEPS" ${ARGN})
+  # Under node (the browser build's tests) there is no window: programs that need GL are defined
+  # (so that their CMake lines still apply) but neither built nor run.
+  if(EMSCRIPTEN AND A_GL)
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} citybus_testing GTest::gtest GTest::gmock citybus_options)
@@ -32,6 +38,11 @@ function(citybus_add_test name)
                                              CITYBUS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(A_GL)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/no_leak_check.cpp)
+  endif()
+  if(EMSCRIPTEN)
+    # node with the real file system, so the tests read the source tree's assets as they do natively.
+    target_link_options(${name} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+                        -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=67108864)
   endif()
   # scripts/test.sh exports the SDL drivers for every test; this keeps a bare ctest run silent too.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")

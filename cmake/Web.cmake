@@ -21,6 +21,10 @@ function(citybus_web_target name)
 endfunction()
 
 set(P ${CITYBUS_WEB_PREFIX})
+# pkg-config sees the prefix only: a host library must never reach a wasm link.
+set(ENV{PKG_CONFIG_LIBDIR} ${P}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+find_package(PkgConfig REQUIRED)
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 citybus_web_target(nlohmann_json::nlohmann_json INCLUDE ${P}/include)
 # SDL2's own include directory goes first: emcc always puts its SDL 1.2 emulation on the path.
@@ -35,8 +39,7 @@ citybus_web_target(PkgConfig::BULLET INCLUDE ${P}/include/bullet
 citybus_web_target(PkgConfig::EPOXY OPTIONS "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
 set(TWEENY_INCLUDE_DIR ${P}/include)
 set(STB_INCLUDE_DIR ${P}/include/stb)
-# SDL_mixer carries stb's Ogg Vorbis decoder (exported under its own names): one copy serves both.
-set(CITYBUS_STB_LIBRARY ${P}/lib/libSDL2_mixer.a CACHE FILEPATH "stb's Ogg Vorbis decoder" FORCE)
+set(CITYBUS_STB_LIBRARY ${P}/lib/libstb.a CACHE FILEPATH "stb's Ogg Vorbis decoder" FORCE)
 set(CURL_FOUND FALSE)
 if(CITYBUS_TESTS)
   citybus_web_target(GTest::gtest INCLUDE ${P}/include LIBS ${P}/lib/libgtest.a)

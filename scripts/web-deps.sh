@@ -84,14 +84,15 @@ if ! stamp sdl2; then
   done_stamp sdl2
 fi
 
-if ! stamp sdl2-mixer; then
+if ! stamp sdl2-mixer-nocodecs; then
   fetch libsdl2-mixer
-  # WAV and Ogg Vorbis (through its bundled stb_vorbis) are all the game plays.
+  # The game decodes its clips itself (WAV through SDL, Ogg Vorbis through stb_vorbis, as on the
+  # desktop) and hands the mixer plain samples: no codec of the mixer's own is needed.
   cmake_dep sdl2-mixer "$src/libsdl2-mixer" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
     -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF \
-    -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON \
+    -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON \
     -DSDL2MIXER_CMD=OFF -DSDL2_DIR="$prefix/lib/cmake/SDL2"
-  done_stamp sdl2-mixer
+  done_stamp sdl2-mixer-nocodecs
 fi
 
 if ! stamp bullet; then
@@ -121,16 +122,20 @@ if ! stamp googletest; then
   done_stamp googletest
 fi
 
-if ! stamp headers; then
+if ! stamp headers-stb; then
   # Header-only libraries come from the machine's own Debian packages, the versions the desktop
-  # build uses. (stb's Ogg Vorbis decoder is the copy inside SDL_mixer.)
+  # build uses; stb's Ogg Vorbis decoder, a library on Debian, is compiled from the same header.
   for p in nlohmann-json3-dev libtweeny-dev libstb-dev; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
       { echo "web-deps: $p is missing (scripts/setup.sh installs it)" >&2; exit 1; }
   done
   mkdir -p "$prefix/include"
   cp -a /usr/include/nlohmann /usr/include/tweeny /usr/include/stb "$prefix/include/"
-  done_stamp headers
+  b=$prefix/build/stb; mkdir -p "$b"
+  printf '#include <stb/stb_vorbis.h>\n' > "$b/stb_vorbis.c"
+  emcc -O2 -c "$b/stb_vorbis.c" -I"$prefix/include" -o "$b/stb_vorbis.o"
+  emar rcs "$prefix/lib/libstb.a" "$b/stb_vorbis.o"
+  done_stamp headers-stb
 fi
 
 echo "$prefix"

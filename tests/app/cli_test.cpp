@@ -80,6 +80,7 @@ TEST(CommandLine, BadLinesSayWhatWasWrong) {
     }
 }
 
+#ifndef __EMSCRIPTEN__  // runs the desktop binary as a child process
 int RunBinary(const std::string& args) {
     std::string cmd = std::string(CITYBUS_BINARY_DIR) + "/src/app/citybus " + args + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
@@ -95,6 +96,7 @@ TEST(Binary, RunsASceneHeadlessAndExitsWithTheRightCodes) {
     EXPECT_EQ(RunBinary("--version"), 0);
     std::filesystem::remove_all(dir);
 }
+#endif
 
 // Exit codes of runs that cannot do what was asked: a report nowhere to write fails before the
 // run touches the data dir; progress that cannot be saved has its own code, not a route's 1.
@@ -150,6 +152,7 @@ TEST(Binary, StopSignalsEndAHeadlessRunCleanly) {
 namespace {
 
 // The saved mode 2 (FreeRide) makes the start-up offer routes, which stores Infinite (1).
+#ifndef __EMSCRIPTEN__  // runs the desktop binary as a child process
 TEST(Binary, AHeadlessRunStoresTheModeThatItPlayed) {
     auto dir = std::filesystem::temp_directory_path() / ("citybus-mode-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -165,6 +168,7 @@ TEST(Binary, AHeadlessRunStoresTheModeThatItPlayed) {
     EXPECT_EQ(text.find("92-1B-D0-42"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
+#endif
 
 }  // namespace
 
@@ -172,6 +176,7 @@ namespace {
 
 // The binary's windowed path under SDL's offscreen driver: a scene of known objects drawn and
 // saved. Where the pixels land is checked by the renderer's own tests on the same scene.
+#ifndef __EMSCRIPTEN__  // runs the desktop binary as a child process
 TEST(Binary, RendersFramesAndWritesAScreenshot) {
     auto dir = std::filesystem::temp_directory_path() / ("citybus-shot-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -206,6 +211,7 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
     EXPECT_NE(printed.find(" ms p95 "), std::string::npos) << printed;
     std::filesystem::remove_all(dir);
 }
+#endif
 
 }  // namespace
 
@@ -213,6 +219,7 @@ namespace {
 
 // scripts/play.sh without a display: the autopilot's run goes into a throw-away data directory,
 // never into the player's own save under $XDG_DATA_HOME (or $HOME).
+#ifndef __EMSCRIPTEN__  // runs the desktop binary as a child process
 TEST(PlayScript, WithoutADisplayItLeavesThePlayersSaveAlone) {
     const auto home = std::filesystem::temp_directory_path() / ("citybus-play-" + std::to_string(::getpid()));
     std::filesystem::remove_all(home);
@@ -234,5 +241,6 @@ TEST(PlayScript, WithoutADisplayItLeavesThePlayersSaveAlone) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("citybus-play.")) << entry.path();
     std::filesystem::remove_all(home);
 }
+#endif
 
 }  // namespace

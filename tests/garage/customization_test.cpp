@@ -180,7 +180,7 @@ TEST_F(CustomizationTest, AColourIsStoredForTheCurrentVehicleAndPaintsItsBody) {
     PlayerPrefs::SetInt("TruckColor1", 1);  // stored earlier: painted at start
     engine().LoadSceneFromText("Garage", scene, "scenes/Garage.json");
     Frame();
-    EXPECT_EQ(colour(1), engine::Color(0, 1, 0, 1));
+    EXPECT_EQ(colour(1), (engine::Color{0, 1, 0, 1}));
     EXPECT_EQ(colour(0), grey);
 
     auto& picker = *Find("Picker")->GetComponent<ColorPicker>();
@@ -195,7 +195,7 @@ TEST_F(CustomizationTest, AColourIsStoredForTheCurrentVehicleAndPaintsItsBody) {
         EXPECT_EQ(PlayerPrefs::GetInt("TruckColor" + std::to_string(c.vehicle)), c.index);
         EXPECT_EQ(colour(c.material), c.expected);
     }
-    EXPECT_EQ(colour(1), engine::Color(0, 1, 0, 1));  // other vehicles' bodies untouched
+    EXPECT_EQ(colour(1), (engine::Color{0, 1, 0, 1}));  // other vehicles' bodies untouched
 }
 
 TEST_F(CustomizationTest, UpgradesApplyTheSavedLevelsOutsideGarageAndMenuScenes) {

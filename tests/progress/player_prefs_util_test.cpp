@@ -1,3 +1,4 @@
+#include "platform/core/compat.h"
 #include "progress/player_prefs_util.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST_F(PlayerPrefsUtilTest, ValuesReadBackAsWritten) {
     // Bit-exact, including values whose shortest text needs an exponent.
     for (float v : {0.1f, -0.0f, 1e-20f, 3.4028235e38f, 12345.678f, std::numeric_limits<float>::denorm_min()}) {
         PlayerPrefsUtil::SetTruckFuelLeft("7", v);
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(PlayerPrefsUtil::GetTruckFuelLeft("7")), std::bit_cast<std::uint32_t>(v))
+        EXPECT_EQ(engine::compat::BitCast<std::uint32_t>(PlayerPrefsUtil::GetTruckFuelLeft("7")), engine::compat::BitCast<std::uint32_t>(v))
             << v;
     }
     PlayerPrefsUtil::SetLevelStars(0, 3);

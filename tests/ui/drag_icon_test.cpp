@@ -177,6 +177,7 @@ TEST_F(TapProbeTest, OnlyTheSettingConnectsItToTheGesturePackagesTaps) {
     EXPECT_EQ(LogLines(kLine), 1);
 }
 
+#ifndef __EMSCRIPTEN__  // the browser build has no threads
 TEST(FingerManagerSingleInstance, ThreadsAskingAtOnceGetTheSameInstance) {
     constexpr int kThreads = 8;
     std::vector<FingerManager*> seen(kThreads, nullptr);
@@ -190,5 +191,6 @@ TEST(FingerManagerSingleInstance, ThreadsAskingAtOnceGetTheSameInstance) {
     for (auto& t : threads) t.join();
     for (FingerManager* m : seen) EXPECT_EQ(m, &FingerManager::SingleInstance());
 }
+#endif
 
 }  // namespace

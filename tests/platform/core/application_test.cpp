@@ -98,6 +98,7 @@ TEST_F(ApplicationTest, HeadlessRunsDoNotLaunchABrowser) {
 }
 
 // The real launcher, with a stand-in xdg-open first on PATH that records its arguments.
+#ifndef __EMSCRIPTEN__  // starts a launcher process; the browser opens links itself
 TEST_F(ApplicationTest, LauncherPassesTheUrlAsOneArgumentWithoutAShell) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("citybus-openurl-" + std::to_string(getpid()));
@@ -130,7 +131,9 @@ TEST_F(ApplicationTest, LauncherPassesTheUrlAsOneArgumentWithoutAShell) {
     EXPECT_FALSE(fs::exists("pwned"));
     fs::remove_all(dir);
 }
+#endif
 
+#ifndef __EMSCRIPTEN__  // starts a launcher process; the browser opens links itself
 TEST_F(ApplicationTest, LauncherFailureIsReported) {
     const char* oldPath = std::getenv("PATH");
     std::string saved = oldPath ? oldPath : "";
@@ -141,6 +144,7 @@ TEST_F(ApplicationTest, LauncherFailureIsReported) {
     EXPECT_FALSE(launched);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "xdg-open"));
 }
+#endif
 
 TEST_F(ApplicationTest, QuitFlag) {
     EXPECT_FALSE(Application::quitRequested());

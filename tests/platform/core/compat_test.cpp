@@ -15,6 +15,7 @@ using engine::compat::fallback::FromChars;
 using engine::compat::fallback::ToChars;
 using engine::compat::fallback::ToCharsFixed0;
 
+#if CITYBUS_FLOAT_CHARCONV
 template <typename T>
 std::string Std(T v, bool scientific) {
     char buf[128];
@@ -87,6 +88,38 @@ TEST(CompatCharconv, ReadsWhatTheStandardLibraryReads) {
         EXPECT_EQ(rod.ec, rtd.ec) << "'" << s << "' as double";
         EXPECT_EQ(rod.ptr - s.data(), rtd.ptr - s.data()) << "'" << s << "' as double";
         EXPECT_EQ(engine::compat::BitCast<std::uint64_t>(od), engine::compat::BitCast<std::uint64_t>(td)) << "'" << s << "'";
+    }
+}
+
+#endif  // CITYBUS_FLOAT_CHARCONV
+
+// What the stand-ins must print wherever they run (the browser build has nothing to compare with).
+TEST(CompatCharconv, PrintsTheShortestRoundTripText) {
+    struct Case {
+        float value;
+        const char* plain;
+        const char* scientific;
+    };
+    const Case cases[] = {{0.1f, "0.1", "1e-01"},          {1.5f, "1.5", "1.5e+00"},
+                          {100.0f, "100", "1e+02"},        {835895424.0f, "835895424", "8.358954e+08"},
+                          {1e21f, "1e+21", "1e+21"},       {-0.0f, "-0", "-0e+00"},
+                          {1.25e-5f, "1.25e-05", "1.25e-05"}, {3.4028235e38f, "3.4028235e+38", "3.4028235e+38"}};
+    for (const Case& c : cases) {
+        char buf[64];
+        auto r = ToChars(buf, buf + sizeof buf, c.value, false);
+        EXPECT_EQ(std::string(buf, r.ptr), c.plain);
+        r = ToChars(buf, buf + sizeof buf, c.value, true);
+        EXPECT_EQ(std::string(buf, r.ptr), c.scientific);
+    }
+    std::mt19937 rng(11);
+    for (int i = 0; i < 5000; ++i) {
+        float f = engine::compat::BitCast<float>(static_cast<std::uint32_t>(rng()));
+        if (!std::isfinite(f)) continue;
+        char buf[64];
+        auto r = ToChars(buf, buf + sizeof buf, f, false);
+        float back = 0;
+        FromChars(buf, r.ptr, back);
+        EXPECT_EQ(engine::compat::BitCast<std::uint32_t>(back), engine::compat::BitCast<std::uint32_t>(f)) << buf;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/core/compat.h"
 #include "platform/core/format.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(Format, FloatTextParsesBackBitIdentical) {
         std::string text = Format::Float(v);
         std::optional<float> back = Format::ParseFloat(text);
         ASSERT_TRUE(back.has_value()) << text;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(*back), std::bit_cast<std::uint32_t>(v)) << text;
+        EXPECT_EQ(engine::compat::BitCast<std::uint32_t>(*back), engine::compat::BitCast<std::uint32_t>(v)) << text;
     };
     for (float v : {0.0f, -0.0f, 1.0f, 0.1f, 3.4028235e38f, -1.17549435e-38f, 1.4e-45f, 123456.79f, 1e-5f,
                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
@@ -80,7 +81,7 @@ TEST(Format, FloatTextParsesBackBitIdentical) {
     // Arbitrary bit patterns across every exponent, denormals included.
     std::mt19937 rng(1234);
     for (int i = 0; i < 20000; ++i) {
-        float v = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+        float v = engine::compat::BitCast<float>(static_cast<std::uint32_t>(rng()));
         if (!std::isnan(v)) roundTrip(v);
     }
     EXPECT_TRUE(std::isnan(*Format::ParseFloat(Format::Float(std::numeric_limits<float>::quiet_NaN()))));

@@ -1,10 +1,13 @@
+#include "platform/core/compat.h"
 #include "platform/core/prefs.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,7 +242,7 @@ TEST(PreferenceStore, EntriesRoundTripThroughTheFile) {
     std::mt19937 rng(7);
     while (floatBits.size() < 300) {
         const std::uint32_t bits = rng();
-        if (std::isfinite(std::bit_cast<float>(bits))) floatBits.push_back(bits);
+        if (std::isfinite(engine::compat::BitCast<float>(bits))) floatBits.push_back(bits);
     }
     const std::vector<std::pair<std::string, std::string>> strings = {
         {"plain", "Bus 42"},
@@ -255,7 +258,7 @@ TEST(PreferenceStore, EntriesRoundTripThroughTheFile) {
         PreferenceStore store(dir);
         for (std::size_t i = 0; i < ints.size(); ++i) store.SetInt("int" + std::to_string(i), ints[i]);
         for (std::size_t i = 0; i < floatBits.size(); ++i)
-            store.SetFloat("float" + std::to_string(i), std::bit_cast<float>(floatBits[i]));
+            store.SetFloat("float" + std::to_string(i), engine::compat::BitCast<float>(floatBits[i]));
         store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
         for (const auto& [key, value] : strings) store.SetString(key, value);
         ASSERT_TRUE(store.Save());
@@ -268,7 +271,7 @@ TEST(PreferenceStore, EntriesRoundTripThroughTheFile) {
     for (std::size_t i = 0; i < ints.size(); ++i)
         EXPECT_EQ(loaded.GetInt("int" + std::to_string(i), 7), ints[i]);
     for (std::size_t i = 0; i < floatBits.size(); ++i)
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.GetFloat("float" + std::to_string(i))), floatBits[i])
+        EXPECT_EQ(engine::compat::BitCast<std::uint32_t>(loaded.GetFloat("float" + std::to_string(i))), floatBits[i])
             << "float bits " << std::hex << floatBits[i];
     EXPECT_TRUE(std::isnan(loaded.GetFloat("nan")));
     for (const auto& [key, value] : strings) EXPECT_EQ(loaded.FindString(key), value) << key;
@@ -417,6 +420,8 @@ TEST(PreferenceStoreCrash, DyingAtAnyFileSystemCallLeavesAWholeState) {
     EXPECT_TRUE(sawOld);
 }
 
+// Kills a writer process: the browser build's tests run without processes.
+#ifndef __EMSCRIPTEN__
 TEST(PreferenceStoreCrash, SigkillDuringASaveLoopLeavesAWholeState) {
     TempDir dir;
     std::mt19937 rng(20240305);
@@ -471,6 +476,7 @@ TEST(PreferenceStoreCrash, SigkillDuringASaveLoopLeavesAWholeState) {
     }
     for (const auto& name : FileNames(dir.path())) EXPECT_EQ(name.find("corrupt"), std::string::npos) << name;
 }
+#endif
 
 TEST(PreferenceStoreSave, InjectedFailureKeepsTheOldFileAndTheNextSaveWorks) {
     struct Case {
@@ -478,18 +484,18 @@ TEST(PreferenceStoreSave, InjectedFailureKeepsTheOldFileAndTheNextSaveWorks) {
         ScriptedFileSystem::Fault fault;
         bool shortWrites;
         bool newFileInPlace;  // the failure comes after the rename: only durability is in doubt
-        const char* logged;
+        const char* logged;  // null: the C library's own text for the error
     };
     const Case cases[] = {
-        {"creating the directory", {Op::MakeDirs, 1, EROFS}, false, false, "Read-only file system"},
-        {"creating the temp file", {Op::OpenForWrite, 1, EACCES}, false, false, "Permission denied"},
-        {"write", {Op::Write, 1, ENOSPC}, false, false, "No space left on device"},
-        {"write after a short write", {Op::Write, 2, ENOSPC}, true, false, "No space left on device"},
+        {"creating the directory", {Op::MakeDirs, 1, EROFS}, false, false, nullptr},
+        {"creating the temp file", {Op::OpenForWrite, 1, EACCES}, false, false, nullptr},
+        {"write", {Op::Write, 1, ENOSPC}, false, false, nullptr},
+        {"write after a short write", {Op::Write, 2, ENOSPC}, true, false, nullptr},
         {"fsync", {Op::Fsync, 1, EIO}, false, false, "flushing"},
         {"close", {Op::Close, 1, EIO}, false, false, "closing"},
-        {"linking the backup", {Op::Link, 1, EACCES}, false, false, "Permission denied"},
-        {"renaming the backup", {Op::Rename, 1, EIO}, false, false, "Input/output error"},
-        {"renaming the new file", {Op::Rename, 2, EBUSY}, false, false, "Device or resource busy"},
+        {"linking the backup", {Op::Link, 1, EACCES}, false, false, nullptr},
+        {"renaming the backup", {Op::Rename, 1, EIO}, false, false, nullptr},
+        {"renaming the new file", {Op::Rename, 2, EBUSY}, false, false, nullptr},
         {"flushing the directory", {Op::FsyncDir, 1, EIO}, false, true, "power cut"},
     };
     for (const Case& c : cases) {
@@ -507,7 +513,7 @@ TEST(PreferenceStoreSave, InjectedFailureKeepsTheOldFileAndTheNextSaveWorks) {
             LogCapture log;
             EXPECT_FALSE(store.Save());
             EXPECT_EQ(log.Count(LogLevel::Error), 1);
-            EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged));
+            EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged ? c.logged : std::strerror(c.fault.error)));
             EXPECT_TRUE(log.Contains(LogLevel::Error, (dir / "prefs.json").string()));
         }
         EXPECT_TRUE(store.dirty());
@@ -901,7 +907,8 @@ TEST(PreferenceStoreWriteBehind, WritesAtMostOncePerSecond) {
     TempDir dir;
     ScriptedFileSystem counting;
     PreferenceStore store(dir.path(), Using(&counting));
-    auto writes = [&] { return counting.Count(Op::OpenForWrite); };
+    // One directory flush ends every save (a file system without hard links opens a second file).
+    auto writes = [&] { return counting.Count(Op::FsyncDir); };
     auto coinsOnDisk = [&] {
         PreferenceStore onDisk(dir.path());
         EXPECT_TRUE(onDisk.Load());

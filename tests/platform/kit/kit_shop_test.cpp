@@ -201,16 +201,16 @@ TEST_F(KitShopTest, TheHornPlaysTheHornChosenForTheVehicle) {
 TEST_F(KitShopTest, TheColourLoaderPaintsOnlyItsBodiesAndOnlyWithAStoredColour) {
     Open();
     auto& body = Get<engine::MeshRenderer>("Body");
-    EXPECT_EQ(body.sharedMaterial()->color(), engine::Color(0.5f, 0.5f, 0.5f, 1));  // nothing stored
+    EXPECT_EQ(body.sharedMaterial()->color(), (engine::Color{0.5f, 0.5f, 0.5f, 1}));  // nothing stored
     PlayerPrefs::SetInt("TruckID", 3);
     PlayerPrefs::SetInt("TruckColor3", 2);
     Open();
-    EXPECT_EQ(Get<engine::MeshRenderer>("Body").sharedMaterial()->color(), engine::Color(0, 0, 1, 1));
+    EXPECT_EQ(Get<engine::MeshRenderer>("Body").sharedMaterial()->color(), (engine::Color{0, 0, 1, 1}));
     // Its own copy: the other renderer on the same material keeps the paint.
-    EXPECT_EQ(Get<engine::MeshRenderer>("OtherBody").sharedMaterial()->color(), engine::Color(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(Get<engine::MeshRenderer>("OtherBody").sharedMaterial()->color(), (engine::Color{0.5f, 0.5f, 0.5f, 1}));
     PlayerPrefs::SetInt("TruckColor3", 7);  // outside the palette
     Open();
-    EXPECT_EQ(Get<engine::MeshRenderer>("Body").sharedMaterial()->color(), engine::Color(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(Get<engine::MeshRenderer>("Body").sharedMaterial()->color(), (engine::Color{0.5f, 0.5f, 0.5f, 1}));
 }
 
 }  // namespace
