@@ -350,6 +350,7 @@ UiObj HudCanvas(const City& city) {
     hud.Child(count);
 
     AddPlayGauges(hud);
+    hud.Child(BusTouchControls());
     UiObj overlay = FullScreen("hud_overlay", "Pause Overlay");
     overlay.Active(false);
     overlay.Add(ImageC(kDim));

@@ -6,11 +6,14 @@
 
 #include "citygen/city.h"
 #include "citygen/json_out.h"
+#include "citygen/scene_kit.h"
 
 namespace citygen {
 
 // Root objects placed before the game controller (the HUD must start first).
 std::vector<Json> DrivingInterface(const City& city);
+// The city bus's on-screen controls, a child of the HUD canvas.
+UiObj BusTouchControls();
 // Root objects placed after it.
 std::vector<Json> DrivingSceneExtras(const City& city);
 

@@ -164,7 +164,14 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
     root.Child(Obj("back", "Back").Tag("Back").Pos({0, kMarkerHeight, nose - v.length + kMarkerInset}).Add(
         BoxCollider({kMarkerSize, kMarkerSize, kMarkerSize}, {}, true)));
     for (const W& w : layout) {
-        root.Child(Obj(w.id, "Wheel").Pos({w.x, kWheelMount, w.z}).Add(WheelCollider(kWheelRadius, 0.3, 350000 * scale, 26000 * scale, 1.0)));
+        // Each wheel lays skid marks on the road while it slides sideways.
+        root.Child(Obj(w.id, "Wheel")
+                       .Pos({w.x, kWheelMount, w.z})
+                       .Add(WheelCollider(kWheelRadius, 0.3, 350000 * scale, 26000 * scale, 1.0))
+                       .Add(Json{{"type", "SkidMarks"},
+                                 {"CorrespondingCollider", Ref(w.id, "WheelCollider")},
+                                 {"skidMarkPrefab", Asset("prefabs/skid_mark.json")},
+                                 {"roadFX", Asset("prefabs/skid_dust.json")}}));
         root.Child(Tyre(std::string(w.id) + "_tyre", {w.x, kWheelRadius, w.z}));
     }
     return root.Build();

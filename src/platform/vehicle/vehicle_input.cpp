@@ -23,6 +23,9 @@ void PlayerVehicleControls::Update(float deltaTime) {
         if (std::fabs(pedals) > std::fabs(throttle)) throttle = pedals;
         if (Input::GetGamepadButton(GamepadButton::South)) handbrake = 1;
     }
+    if (std::fabs(onScreen_.steer) > std::fabs(steer)) steer = onScreen_.steer;
+    if (std::fabs(onScreen_.throttle) > std::fabs(throttle)) throttle = onScreen_.throttle;
+    if (onScreen_.handbrake > handbrake) handbrake = onScreen_.handbrake;
     current_.steer = Approach(current_.steer, steer, steerSpeed, steerReturnSpeed, deltaTime);
     current_.throttle = Approach(current_.throttle, throttle, throttleSpeed, throttleReleaseSpeed, deltaTime);
     current_.brake = 0;  // the pedal brakes through a throttle against the motion

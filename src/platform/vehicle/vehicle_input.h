@@ -32,6 +32,10 @@ public:
 
     // Reads the devices for this frame and moves the smoothed demands by `deltaTime`.
     void Update(float deltaTime);
+    // The on-screen controls' demands (VehicleTouchControls sets them every frame); each joins
+    // the keys and pad, the stronger one winning.
+    static void SetOnScreen(const VehicleInputs& demands) { onScreen_ = demands; }
+    static const VehicleInputs& onScreen() { return onScreen_; }
     void Reset() { current_ = {}; }
     const VehicleInputs& current() const { return current_; }
 
@@ -40,6 +44,7 @@ public:
 
 private:
     VehicleInputs current_;
+    static inline VehicleInputs onScreen_;
 };
 
 // A scripted driver: put it on the vehicle's object and the vehicle follows its fields instead

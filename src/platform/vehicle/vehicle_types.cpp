@@ -1,5 +1,7 @@
 // What scene files may set on the vehicle components, and the methods they may bind.
 #include "platform/vehicle/vehicle.h"
+#include "platform/kit/steering_wheel.h"
+#include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle_audio.h"
 
 namespace engine {
@@ -78,11 +80,33 @@ void ScriptedVehicleInput::Reflect(Reflector<ScriptedVehicleInput>& r) {
         .Field("handbrake", &ScriptedVehicleInput::handbrake);
 }
 
+void VehicleTouchControls::Reflect(Reflector<VehicleTouchControls>& r) {
+    r.Field("panel", &VehicleTouchControls::panel)
+        .Field("steeringWheel", &VehicleTouchControls::steeringWheel)
+        .Field("wheelObject", &VehicleTouchControls::wheelObject)
+        .Field("arrowsObject", &VehicleTouchControls::arrowsObject)
+        .Field("tiltSensitivity", &VehicleTouchControls::tiltSensitivity)
+        .Field("tiltSmoothing", &VehicleTouchControls::tiltSmoothing)
+        .Method("GasDown", &VehicleTouchControls::GasDown)
+        .Method("GasUp", &VehicleTouchControls::GasUp)
+        .Method("BrakeDown", &VehicleTouchControls::BrakeDown)
+        .Method("BrakeUp", &VehicleTouchControls::BrakeUp)
+        .Method("HandbrakeDown", &VehicleTouchControls::HandbrakeDown)
+        .Method("HandbrakeUp", &VehicleTouchControls::HandbrakeUp)
+        .Method("LeftDown", &VehicleTouchControls::LeftDown)
+        .Method("LeftUp", &VehicleTouchControls::LeftUp)
+        .Method("RightDown", &VehicleTouchControls::RightDown)
+        .Method("RightUp", &VehicleTouchControls::RightUp)
+        .Method("Horn", &VehicleTouchControls::Horn)
+        .Method("NextCamera", &VehicleTouchControls::NextCamera);
+}
+
 void RegisterVehicleTypes(TypeRegistry& types) {
     types.Register<VehicleController>("VehicleController");
     types.Register<VehicleCamera>("VehicleCamera");
     types.Register<ScriptedVehicleInput>("ScriptedVehicleInput");
     types.Register<VehicleAudio>("VehicleAudio");
+    types.Register<VehicleTouchControls>("VehicleTouchControls");
 }
 
 }  // namespace engine
