@@ -110,6 +110,20 @@ TEST_F(CoinControllerTest, FirstStartShowsTheStartingBalanceWithoutStoringIt) {
     EXPECT_FALSE(store_.dirty());
 }
 
+// A coin entry that cannot be decrypted must not stop the wallet's start (the balance stayed 0
+// and the damaged file became the backup): it reads as never stored, with one error naming it.
+TEST_F(CoinControllerTest, AnUndecryptableBalanceStartsAsAFirstStart) {
+    // The cipher text of "Game_1_0_Coins" as the entry name (see the cipher tests), garbage as its value.
+    store_.SetString("21-67-34-81-9F-74-BF-D8-7E-62-37-CB-D3-A9-B9-8D", "0F-5C-ZZ");
+    engine::LogCapture log;
+    CoinController& wallet = Start();
+    EXPECT_EQ(wallet.Coins(), 500);
+    EXPECT_EQ(CounterText(), "500 $");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "\"Game_1_0_Coins\" cannot be decrypted"));
+    wallet.GiveCoins(10);
+    EXPECT_EQ(PlayerPrefsUtil::Coins(), 510);
+}
+
 TEST_F(CoinControllerTest, GiveCoinsChangesStoresAndShowsAtOnce) {
     PlayerPrefsUtil::SetCoins(1000);
     CoinController& wallet = Start();

@@ -2,7 +2,8 @@
 import json
 import os
 
-COUNTERS = ("TotalPassed", "TotalFailed", "PassedLevels", "TruckLevelNum")
+# gameOpenCounter grows with every start that saved; the level counters stop once the levels are done.
+COUNTERS = ("gameOpenCounter", "TotalPassed", "TotalFailed", "PassedLevels", "TruckLevelNum")
 
 
 def read_state(data_dir):
