@@ -6,6 +6,7 @@
 #include "platform/core/prefs.h"
 #include "platform/kit/kit_shop.h"
 #include "platform/render/renderer.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace engine {
 
@@ -50,7 +51,12 @@ void KitHorn::HornOff() {
 }
 
 void KitHorn::Update() {
-    if (useKey && Input::GetKeyDown(KeyCode::H)) Horn();
+    if (!useKey || !Input::GetKeyDown(KeyCode::H)) return;
+    // The key is the driver's: not while the game is paused or the vehicle is out of the
+    // player's hands (boarding countdown, a failed level). Horn() itself always sounds.
+    if (Time::timeScale() == 0) return;
+    if (VehicleController* vehicle = GetComponent<VehicleController>(); vehicle && !vehicle->canControl) return;
+    Horn();
 }
 
 void KitHorn::OnDestroy() {

@@ -20,10 +20,11 @@ namespace engine {
 class Renderer;
 
 // Plays horns[n + "HornID"] on `source` (made as a child when left empty). Horn() is bindable;
-// with useKey, the H key sounds it too. While a horn still sounds, another press waits for it.
-// A stored choice outside the list plays horn 0. For a driver who holds the horn (the yard's
-// InputSystem), HornOn is Horn and HornOff lets go with the hiss of `airBrake` on the same
-// source.
+// with useKey, the H key sounds it too, except while the game is paused (time scale 0) or a
+// VehicleController on the same object has control off. While a horn still sounds, another press
+// waits for it. A stored choice outside the list plays horn 0. For a driver who holds the horn
+// (the yard's InputSystem), HornOn is Horn and HornOff lets go with the hiss of `airBrake` on the
+// same source.
 class KitHorn : public Component {
 public:
     static void Reflect(Reflector<KitHorn>& r);

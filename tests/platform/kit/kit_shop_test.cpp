@@ -11,6 +11,8 @@
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/vehicle/vehicle.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
@@ -196,6 +198,36 @@ TEST_F(KitShopTest, TheHornPlaysTheHornChosenForTheVehicle) {
         Get<engine::KitHorn>("Bus").Horn();  // still sounding: not again
         EXPECT_EQ(Played(), std::vector<std::string>{c.clip});
     }
+}
+
+TEST_F(KitShopTest, TheHornKeyIsQuietWhilePausedOrOutOfThePlayersHands) {
+    engine::RegisterPhysicsTypes(engine().types());
+    engine::RegisterVehicleTypes(engine().types());
+    engine::InputSystem input(engine());  // presses begin and end frame by frame
+    Open();
+    auto* bus = engine().FindByName("Bus");
+    auto* vehicle = bus->AddComponent<engine::VehicleController>();
+    auto press = [&] {
+        audio_->silentBackend()->ClearLog();
+        engine::Input::InjectKey(engine::KeyCode::H, true);
+        Frame();
+        engine::Input::InjectKey(engine::KeyCode::H, false);
+        Frame();
+        Frames(30);  // the horn has played out
+        return Played().size();
+    };
+    vehicle->canControl = false;
+    EXPECT_EQ(press(), 0u);
+    vehicle->canControl = true;
+    engine::Time::SetTimeScale(0);
+    EXPECT_EQ(press(), 0u);
+    engine::Time::SetTimeScale(1);
+    EXPECT_EQ(press(), 1u);
+    Get<engine::KitHorn>("Bus").Horn();  // a bound button works either way
+    vehicle->canControl = false;
+    Frames(60);
+    Get<engine::KitHorn>("Bus").Horn();
+    EXPECT_EQ(Played().size(), 3u);
 }
 
 TEST_F(KitShopTest, TheColourLoaderPaintsOnlyItsBodiesAndOnlyWithAStoredColour) {
