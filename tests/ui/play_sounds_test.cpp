@@ -1,5 +1,5 @@
 // The sounds around the drive: the shipped clips read back as sound, clicks reach every button,
-// a stop's countdown beeps and its doors sound, and the brake demand that makes the bus squeal.
+// a stop's countdown beeps and its doors sound, the bus squeals, lets off its air brake and knocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "platform/audio/audio.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/widgets.h"
+#include "ui/pause_menu.h"
 #include "ui/play_sounds.h"
 
 namespace {
@@ -80,6 +81,30 @@ protected:
         audio_->silentBackend()->ClearLog();
         return clips;
     }
+    // The route's bus with VehicleSounds on a scene object of its own, driven up to 20 km/h; the
+    // squeal's looping source.
+    engine::AudioSource* DriveWithBusSounds() {
+        LoadScene("test_route");
+        Frame();
+        GameObject* o = GameObject::Create("BusSounds");
+        o->SetActive(false);  // fields first, as a scene file sets them
+        auto* effects = o->AddComponent<engine::AudioSource>();
+        effects->playOnAwake = false;
+        auto* squeal = GameObject::Create("BrakeLoop")->AddComponent<engine::AudioSource>();
+        squeal->playOnAwake = false;
+        auto* sounds = o->AddComponent<VehicleSounds>();
+        sounds->brakeSource = squeal;
+        sounds->effectsSource = effects;
+        sounds->brakeClip = engine().assets().Load<AudioClip>("sounds/squeal");
+        sounds->airBrakeClip = engine().assets().Load<AudioClip>("sounds/air");
+        sounds->hitClip = engine().assets().Load<AudioClip>("sounds/hit");
+        o->SetActive(true);
+        Driver().Set(1, 0);
+        Board();
+        EXPECT_TRUE(RunUntil([&] { return Vehicle().speed() > 20; }, 20));
+        Played();
+        return squeal;
+    }
     std::unique_ptr<engine::AudioSystem> audio_;
 };
 
@@ -130,28 +155,8 @@ TEST_F(PlaySoundsTest, ButtonsClickAndAStopsCountdownBeepsWithItsDoors) {
 }
 
 TEST_F(PlaySoundsTest, TheBusSquealsWhileItBrakesToAStandThenLetsOffItsAirBrake) {
-    LoadScene("test_route");
-    Frame();
-    GameObject* o = GameObject::Create("BusSounds");
-    o->SetActive(false);  // fields first, as a scene file sets them
-    auto* effects = o->AddComponent<engine::AudioSource>();
-    effects->playOnAwake = false;
-    GameObject* loop = GameObject::Create("BrakeLoop");
-    auto* squeal = loop->AddComponent<engine::AudioSource>();
-    squeal->playOnAwake = false;
-    auto* sounds = o->AddComponent<VehicleSounds>();
-    sounds->brakeSource = squeal;
-    sounds->effectsSource = effects;
-    sounds->brakeClip = engine().assets().Load<AudioClip>("sounds/squeal");
-    sounds->airBrakeClip = engine().assets().Load<AudioClip>("sounds/air");
-    sounds->hitClip = engine().assets().Load<AudioClip>("sounds/hit");
-    o->SetActive(true);
-
-    Driver().Set(1, 0);
-    Board();
-    ASSERT_TRUE(RunUntil([&] { return Vehicle().speed() > 20; }, 20));
+    engine::AudioSource* squeal = DriveWithBusSounds();
     EXPECT_FALSE(squeal->isPlaying()) << "no squeal under throttle";
-    Played();
 
     Driver().Set(0, 0, 1);
     ASSERT_TRUE(RunUntil([&] { return squeal->isPlaying(); }, 3)) << "squeals under the brake below 30 km/h";
@@ -161,6 +166,22 @@ TEST_F(PlaySoundsTest, TheBusSquealsWhileItBrakesToAStandThenLetsOffItsAirBrake)
     const auto played = Played();
     EXPECT_EQ(std::count(played.begin(), played.end(), "air"), 1);
     EXPECT_EQ(std::count(played.begin(), played.end(), "hit"), 0) << "braking is not a knock";
+}
+
+TEST_F(PlaySoundsTest, ASuddenStopKnocksButBeingPutBackAtTheStartDoesNot) {
+    DriveWithBusSounds();
+    // What a wall does to the bus within one frame: 20 km/h gone.
+    Vehicle().rigidbody()->SetVelocity(engine::Vector3::zero());
+    Frame();
+    auto played = Played();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "hit"), 1);
+
+    ASSERT_TRUE(RunUntil([&] { return Vehicle().speed() > 20; }, 20));
+    Played();
+    GameObject::Create("Menu")->AddComponent<Orvane::UI::PauseMenu>()->RestartLevel();
+    Frames(3);
+    played = Played();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "hit"), 0) << "a restart moves the bus, it does not hit anything";
 }
 
 }  // namespace
