@@ -43,7 +43,9 @@ public:
     engine::Ref<engine::RectTransform> busShape;       // the bus, placed and turned as it stands
     engine::Ref<engine::RectTransform> kerbShape;      // a line along the bay's kerb side
     engine::Ref<engine::Text> hintText;
-    float showWithin = 30;   // metres from the bus's nose to the bay's front sensor
+    // Metres from the bus's nose to the bay's front sensor; beyond the guide's own hiding distance
+    // (30 m to the bay's middle), so that one of them is always up.
+    float showWithin = 40;
     float pixelsPerMetre = 12;  // along the bay
     float acrossStretch = 2;    // across it the diagram is drawn this much wider, to be read
     engine::Color litColor{0.2f, 0.85f, 0.3f, 1};
