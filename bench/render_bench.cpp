@@ -6,8 +6,11 @@
 //   bench_render [--boxes N] [--frames N] [--width W] [--height H] [--quality 0|1|2 (default: the
 //                run's default level)] [--no-hud] [--no-sky]
 //                [--scale S] [--aa SAMPLES] [--bloom] [--shafts] [--unique-materials] [--headless]
-//                [--screenshot FILE]
+//                [--screenshot FILE] [--floor]
 //
+// --floor draws the floor frame instead of the city: the camera looks straight down at the lit
+// ground, so every pixel is shaded once by the lit shader, with the same lights, HUD and quality.
+// The city's frame divided by the floor's is what overdraw, draw calls and shading add.
 // --unique-materials gives every box its own material copy, which defeats instancing: the
 // figures then show what batching saves. Prints one line of figures; asserts nothing.
 #include <algorithm>
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
     bool skyOn = true;
     bool headless = false;
     bool bloomOn = false, shaftsOn = false;
+    bool floor = false;
     float scale = -1;
     int aa = -1;
     std::string screenshot;
@@ -72,12 +76,14 @@ int main(int argc, char** argv) {
         else if (a == "--scale") scale = static_cast<float>(std::atof(next()));
         else if (a == "--aa") aa = std::atoi(next());
         else if (a == "--screenshot") screenshot = next();
+        else if (a == "--floor") floor = true;
         else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             return 2;
         }
     }
 
+    if (floor) boxes = 0;
     Engine engine;
     RegisterRenderAssetLoaders(engine.assets());
     if (headless) Screen::SetResolution(width, height, false);
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
     // Above the southern edge of the city, looking over it as a chase camera over a bus does.
     camGo->transform().SetPosition({4, 30, -side * 4.0f - 10});
     camGo->transform().SetEulerAngles({18, 0, 0});
+    if (floor) camGo->transform().SetEulerAngles({90, 0, 0});  // the ground fills the view
     auto* cam = camGo->AddComponent<Camera>();
     cam->farClipPlane = 420;  // just past the fog's end, as a driving scene sets it
     camGo->AddComponent<Drive>();
@@ -223,7 +230,7 @@ int main(int argc, char** argv) {
     }
     std::printf("  %dx%d quality %s (scale %.2f, %d samples), %d boxes%s, cores %u, LP_NUM_THREADS %s\n", width, height,
                 QualitySettings::names()[static_cast<size_t>(quality)].c_str(), QualitySettings::resolutionScale(),
-                QualitySettings::activeAntiAliasing(), placed, unique ? " (own materials)" : "",
+                QualitySettings::activeAntiAliasing(), placed, floor ? " (floor frame)" : unique ? " (own materials)" : "",
                 std::thread::hardware_concurrency(), threads ? threads : "unset");
     std::printf("  per frame: %d visible, %d draw calls, %lld triangles\n", stats.visibleRenderers, stats.drawCalls,
                 stats.triangles);

@@ -19,6 +19,7 @@
 #include "platform/core/core.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/quality.h"
+#include "platform/render/render.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sdl_window.h"
@@ -182,6 +183,7 @@ public:
                 const engine::RenderStats& st = world_->window->renderSystem().lastFrameStats();
                 std::printf("last frame: %d cameras, %d renderers drawn, %d shadow casters, %d draw calls, %lld triangles\n",
                             st.cameras, st.visibleRenderers, st.shadowCasters, st.drawCalls, st.triangles);
+                TimeFloorFrame(r);
             }
             if (opt_.screenshot && !r.screenshotWritten) {
                 std::cerr << "citybus: screenshot not written: " << r.error << "\n";
@@ -204,6 +206,40 @@ public:
     }
 
 private:
+    // The floor frame, timed as the scene was, at the same size and quality: the lit ground
+    // straight below the camera, every pixel shaded once by the lit shader, under one sun. The
+    // scene's frame over the floor's is what overdraw, draw calls and shading cost on top.
+    void TimeFloorFrame(const engine::WindowedRunResult& scene) {
+        static const char* const kFloor = R"({"name": "the floor frame", "objects": [
+  {"id": "sun", "name": "Sun", "transform": {"euler": [50, -30, 0]},
+   "components": [{"type": "Light", "lightType": "Directional", "color": [1, 0.96, 0.9], "intensity": 1.1}]},
+  {"id": "camera", "name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 20, 0], "euler": [90, 0, 0]},
+   "components": [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 100}]},
+  {"id": "floor", "name": "Floor", "transform": {"scale": [20, 1, 20]},
+   "components": [{"type": "MeshFilter", "mesh": {"asset": "builtin/plane"}}]}]})";
+        engine::Engine& engine = world_->engine;
+        try {
+            engine.LoadSceneFromText("floor frame", kFloor, "the floor frame");
+        } catch (const std::exception& e) {
+            std::printf("floor frame: not timed (%s)\n", e.what());
+            return;
+        }
+        // A material of its own, so that the floor needs no asset of the data directory.
+        auto material = std::make_unique<engine::Material>(engine::Shader::Find("Standard"));
+        material->SetColor({0.22f, 0.22f, 0.24f, 1});
+        engine::Material* floorMaterial = engine.assets().Add("materials/the floor frame", std::move(material));
+        if (engine::GameObject* floor = engine::GameObject::Find("Floor"))
+            floor->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(floorMaterial);
+        engine::WindowedRunOptions run;
+        run.frames = opt_.frames.value_or(0);
+        run.fixedDt = opt_.fixedDt.value_or(0);
+        run.printFrameStats = true;
+        std::printf("floor frame: ");
+        engine::WindowedRunResult floor = engine::RunWindowed(engine, *world_->window, run);
+        if (floor.medianMs > 0 && floor.p95Ms > 0)
+            std::printf("scene / floor: median %.2f, p95 %.2f\n", scene.medianMs / floor.medianMs, scene.p95Ms / floor.p95Ms);
+    }
+
     // What lives as long as the engine, destroyed in reverse order of declaration.
     struct World {
         engine::Engine engine;

@@ -209,6 +209,9 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
     EXPECT_NE(printed.find("scene render_check"), std::string::npos) << printed;
     EXPECT_NE(printed.find("frames 9 median "), std::string::npos) << printed;
     EXPECT_NE(printed.find(" ms p95 "), std::string::npos) << printed;
+    // Then the floor frame, timed the same way, and the scene's frame over it.
+    EXPECT_NE(printed.find("floor frame: frames 9 median "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("scene / floor: median "), std::string::npos) << printed;
     std::filesystem::remove_all(dir);
 }
 #endif

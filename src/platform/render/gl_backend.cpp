@@ -99,6 +99,7 @@ GlBackend::Impl::Impl() {
                            {&shaftMask, kFullscreenVertex, kShaftMaskFragment, "shaft mask"},
                            {&radial, kFullscreenVertex, kRadialBlurFragment, "radial blur"},
                            {&add, kFullscreenVertex, kAddFragment, "add"},
+                           {&edgeSmooth, kFullscreenVertex, kEdgeSmoothFragment, "edge smoothing"},
                            {&ui, kUiVertex, kUiFragment, "interface"},
                            {&depth, kSceneVertex, kDepthFragment, "shadow caster"}};
     for (const Pass& p : passes) {
@@ -116,7 +117,7 @@ GlBackend::Impl::Impl() {
         glUniform1i(p.Loc("uIllumTex"), 2);
         glUniform1i(p.Loc("uShadowMap"), 3);
     }
-    for (gl::Program* p : {&bright, &blur, &shaftMask, &radial, &add, &ui}) {
+    for (gl::Program* p : {&bright, &blur, &shaftMask, &radial, &add, &edgeSmooth, &ui}) {
         if (!p->id) continue;
         glUseProgram(p->id);
         glUniform1i(p->Loc("uSource"), 0);
@@ -201,7 +202,7 @@ void GlBackend::BeginFrame(int screenWidth, int screenHeight) {
         SunShafts* s = c->GetComponent<SunShafts>();
         effects |= (b && b->isActiveAndEnabled()) || (s && s->isActiveAndEnabled());
     }
-    m.useScene = effects || QualitySettings::effectiveResolutionScale() != 1.0f ||
+    m.useScene = effects || QualitySettings::effectiveResolutionScale() != 1.0f || QualitySettings::postAntiAliasing() ||
                  Mathf::Min(QualitySettings::activeAntiAliasing(), m.maxSamples) > 0;
     if (m.useScene) m.EnsureScene();
     // What no camera covers stays black, as does a frame without cameras.
@@ -511,8 +512,14 @@ void GlBackend::EndCameras() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUseProgram(m.add.id);
-    glUniform3f(m.add.Loc("uTint"), 1, 1, 1);
+    if (QualitySettings::postAntiAliasing() && m.edgeSmooth.id) {
+        glUseProgram(m.edgeSmooth.id);
+        glUniform2f(m.edgeSmooth.Loc("uTexel"), 1.0f / static_cast<float>(m.scene.width), 1.0f / static_cast<float>(m.scene.height));
+        ++stats.postPasses;
+    } else {
+        glUseProgram(m.add.id);
+        glUniform3f(m.add.Loc("uTint"), 1, 1, 1);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.scene.single.color);
     glBindVertexArray(m.emptyVao);

@@ -85,7 +85,7 @@ struct GlBackend::Impl {
     // runs both sides of a branch, so a switched-off lookup would still cost every fragment.
     static constexpr int kShadowVariants = 3;
     gl::Program scenePrograms[4][kShadowVariants];
-    gl::Program sky, bright, blur, shaftMask, radial, add, ui, depth;
+    gl::Program sky, bright, blur, shaftMask, radial, add, edgeSmooth, ui, depth;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     // The shadow map (a depth texture compared on lookup), its casters' matrices, and a 1×1

@@ -274,6 +274,36 @@ void main() {
 }
 )";
 
+// Edge smoothing over the finished picture: where the luma of the corners around a pixel
+// spans enough contrast, blend along the edge's direction (found from the corner lumas) with two
+// or four taps, keeping the two-tap blend when the wider one overshoots the local range.
+const char* const kEdgeSmoothFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec2 uTexel;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 centre = texture(uSource, vUv).rgb;
+    float m = Luma(centre);
+    float nw = Luma(texture(uSource, vUv + vec2(-uTexel.x, uTexel.y)).rgb);
+    float ne = Luma(texture(uSource, vUv + uTexel).rgb);
+    float sw = Luma(texture(uSource, vUv - uTexel).rgb);
+    float se = Luma(texture(uSource, vUv + vec2(uTexel.x, -uTexel.y)).rgb);
+    float lo = min(m, min(min(nw, ne), min(sw, se)));
+    float hi = max(m, max(max(nw, ne), max(sw, se)));
+    vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
+    vec3 two = 0.5 * (texture(uSource, vUv - dir / 6.0).rgb + texture(uSource, vUv + dir / 6.0).rgb);
+    vec3 four = 0.5 * two + 0.25 * (texture(uSource, vUv - dir * 0.5).rgb + texture(uSource, vUv + dir * 0.5).rgb);
+    float l4 = Luma(four);
+    vec3 smoothed = (l4 < lo || l4 > hi) ? two : four;
+    // Flat areas keep their pixel: below the contrast threshold nothing is blended.
+    fragColor = vec4(hi - lo < max(0.0312, hi * 0.125) ? centre : smoothed, 1.0);
+}
+)";
+
 const char* const kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;

@@ -17,6 +17,7 @@ extern const char* const kBlurFragment;
 extern const char* const kShaftMaskFragment;
 extern const char* const kRadialBlurFragment;
 extern const char* const kAddFragment;
+extern const char* const kEdgeSmoothFragment;
 // Interface quads in window pixels.
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;

@@ -9,9 +9,9 @@ namespace {
 const std::vector<QualitySettings::Level>& Table() {
     using S = QualitySettings::ShadowQuality;
     static const std::vector<QualitySettings::Level> table = {
-        {"Low", 0, S::Disable, 0.75f, 0, 0, 0},
-        {"Medium", 2, S::Disable, 1.0f, 0, 0, 1024},
-        {"High", 4, S::All, 1.0f, 4, 80, 2048},
+        {"Low", 0, S::Disable, 0.75f, 0, false, 0, 0},
+        {"Medium", 2, S::Disable, 1.0f, 0, false, 0, 1024},
+        {"High", 4, S::All, 1.0f, 0, true, 80, 2048},
     };
     return table;
 }
@@ -27,6 +27,7 @@ struct QualityState {
     int shadowResolution = 0;
     int antiAliasing = 0;
     int activeAntiAliasing = 0;
+    bool postAntiAliasing = false;
     float renderScale = 1;  // the player's; quality levels leave it alone
 };
 constexpr int kDefaultLevel = 1;
@@ -39,6 +40,7 @@ void Apply(QualityState& q, int index, bool applyExpensiveChanges) {
     q.shadowDistance = l.shadowDistance;
     q.shadowResolution = l.shadowResolution;
     q.antiAliasing = l.antiAliasing;
+    q.postAntiAliasing = l.postAntiAliasing;
     if (applyExpensiveChanges) q.activeAntiAliasing = l.antiAliasing;
 }
 QualityState& Q() {
@@ -87,6 +89,8 @@ void QualitySettings::SetAntiAliasing(int samples) {
     // Setting it directly is an explicit request, so it applies at once.
     Q().antiAliasing = Q().activeAntiAliasing = ValidSamples(samples);
 }
+bool QualitySettings::postAntiAliasing() { return Q().postAntiAliasing; }
+void QualitySettings::SetPostAntiAliasing(bool on) { Q().postAntiAliasing = on; }
 float QualitySettings::renderScale() { return Q().renderScale; }
 void QualitySettings::SetRenderScale(float scale) {
     // NaN would survive a clamp and reach the frame buffer's size.

@@ -9,10 +9,14 @@ namespace engine {
 
 // The quality levels: "Low", "Medium", "High"; a run starts at 1, Medium.
 //
-//   level   pixelLightCount  shadows   resolutionScale  antiAliasing  shadowDistance  shadowResolution
-//   Low     0                Disable   0.75             0             0               -
-//   Medium  2                Disable   1                0             0               1024
-//   High    4                All       1                4             80 m            2048
+//   level   pixelLightCount  shadows   resolutionScale  antiAliasing  postAntiAliasing  shadowDistance  shadowResolution
+//   Low     0                Disable   0.75             0             no                0               -
+//   Medium  2                Disable   1                0             no                0               1024
+//   High    4                All       1                0             yes               80 m            2048
+//
+// High smooths edges with a post-process pass over the finished picture instead of
+// multisampling: on Mesa's software renderer 4× multisampling cost about twice the whole
+// Medium frame and 30 MB of buffers, the pass a fraction of a millisecond (bench_frames.sh).
 //
 // Medium draws no shadows because it must hold 60 frames a second on Mesa's software renderer,
 // where the shadow pass and lookups cost about a quarter of the driving scene's frame.
@@ -32,6 +36,7 @@ public:
         ShadowQuality shadows;
         float resolutionScale;
         int antiAliasing;        // 0, 2, 4 or 8 samples
+        bool postAntiAliasing;   // an edge-smoothing pass over the finished picture
         float shadowDistance;    // metres from the camera
         int shadowResolution;    // the shadow map's side, pixels
     };
@@ -66,6 +71,9 @@ public:
     static int antiAliasing();
     static int activeAntiAliasing();
     static void SetAntiAliasing(int samples);
+    // The edge-smoothing pass over the screen cameras' picture (cheap on any device).
+    static bool postAntiAliasing();
+    static void SetPostAntiAliasing(bool on);
 
     // Back to level 1 with everything applied and a render scale of 1 (tests, start-up).
     static void ResetToDefaults();

@@ -218,6 +218,32 @@ TEST_F(GlRenderTest, QualityLevelsKeepThePictureInPlace) {
     }
 }
 
+TEST_F(GlRenderTest, EdgeSmoothingBlendsSlantedEdgesAndLeavesFlatAreasAlone) {
+    // A white square turned 20 degrees on black: without smoothing its edge pixels are either
+    // white or black; with it, the pixels along the edge take shades in between.
+    Camera* cam = SolidCamera();
+    auto* box = MakeBox("square", {0, 0, 0}, MakeMaterial("white", Color::white(), "Unlit/Color"));
+    box->transform().SetLocalScale({5, 5, 1});
+    box->transform().SetEulerAngles({0, 0, 20});
+    auto inBetween = [](const PixelImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (int g = img.At(x, y)[1]; g > 40 && g < 215) ++n;
+        return n;
+    };
+    for (bool smooth : {false, true}) {
+        QualitySettings::SetPostAntiAliasing(smooth);
+        PixelImage img = Shot();
+        SCOPED_TRACE(smooth ? "smoothed" : "plain");
+        if (smooth) EXPECT_GT(inBetween(img), 150);  // the square's outline is about 400 pixels long
+        else EXPECT_LT(inBetween(img), 20);
+        EXPECT_EQ(Stats().postPasses, smooth ? 1 : 0);
+        EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({0, 0, 0})), Color::white()));
+        EXPECT_TRUE(Near(At(img, 5, 5), Color::black()));
+    }
+}
+
 TEST_F(GlRenderTest, ADirectionalLightCastsShadowsTheQualityAndTheRenderersAllow) {
     // A box hangs over a lit ground plane, the sun straight above: the ground under the box is
     // in shadow, the ground beside it is not.

@@ -124,6 +124,9 @@ TEST_F(MaterialTest, QualityLevelsApplyCheapSettingsAtOnceAndAntiAliasingOnlyWhe
     EXPECT_EQ(QualitySettings::names(), (std::vector<std::string>{"Low", "Medium", "High"}));
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
     QualitySettings::SetQualityLevel(2, true);
+    EXPECT_EQ(QualitySettings::activeAntiAliasing(), 0);  // High smooths edges after the picture
+    EXPECT_TRUE(QualitySettings::postAntiAliasing());
+    QualitySettings::SetAntiAliasing(4);
     EXPECT_EQ(QualitySettings::activeAntiAliasing(), 4);
 
     QualitySettings::SetQualityLevel(0, false);
@@ -132,6 +135,7 @@ TEST_F(MaterialTest, QualityLevelsApplyCheapSettingsAtOnceAndAntiAliasingOnlyWhe
     EXPECT_EQ(QualitySettings::shadows(), QualitySettings::ShadowQuality::Disable);
     EXPECT_FLOAT_EQ(QualitySettings::resolutionScale(), 0.75f);
     EXPECT_EQ(QualitySettings::antiAliasing(), 0);
+    EXPECT_FALSE(QualitySettings::postAntiAliasing());
     EXPECT_EQ(QualitySettings::activeAntiAliasing(), 4);  // not rebuilt yet
 
     QualitySettings::SetQualityLevel(1, true);
