@@ -43,7 +43,9 @@ UiObj BusTouchControls() {
                {"arrowsObject", Ref("hud_touch_arrows")}});
     UiObj panel = FullScreen("hud_touch_panel", "Controls");
     // Full screen but not a raycast target itself: only the controls take touches.
-    UiObj wheel = Box("hud_touch_wheel", "Steering Wheel", 0, 0, 20, 262, 220, 220);
+    // It turns about its own centre: the pivot sits in the middle.
+    UiObj wheel = Box("hud_touch_wheel", "Steering Wheel", 0, 0, 20 + 110, 262 + 110, 220, 220);
+    wheel.Pivot(0.5, 0.5);
     wheel.Add(ImageC({0.12, 0.14, 0.18, 0.5})).Add(Json{{"type", "SteeringWheel"}, {"maxSteerAngle", 200}, {"releaseSpeed", 400}});
     UiObj rim = Box("hud_touch_wheel_rim", "Rim", 0.5, 0.5, 0, 0, 168, 168);
     rim.Rotate(45).Add(ImageC({0.25, 0.27, 0.32, 0.75}, false));

@@ -389,7 +389,9 @@ UiObj Hold(const std::string& id, const std::string& caption, double ax, double 
 UiObj Controls() {
     UiObj c = FullScreen("yard_controls", "Controls");
     // The steering wheel: a disc-like square with a spoke, turned by a drag round its centre.
-    UiObj wheel = Box("yard_wheel", "Steering Wheel", 0, 0, 40, 40, 240, 240);
+    // It turns about its own centre: the pivot sits in the middle.
+    UiObj wheel = Box("yard_wheel", "Steering Wheel", 0, 0, 40 + 120, 40 + 120, 240, 240);
+    wheel.Pivot(0.5, 0.5);
     wheel.Add(ImageC({0.12, 0.14, 0.18, 0.6})).Add(Json{{"type", "SteeringWheel"}, {"maxSteerAngle", 200}, {"releaseSpeed", 400}});
     UiObj rim = Box("yard_wheel_rim", "Rim", 0.5, 0.5, 0, 0, 200, 200);
     rim.Rotate(45).Add(ImageC({0.25, 0.27, 0.32, 0.8}, false));
@@ -469,8 +471,10 @@ Json Ground() {
     // gives each its material.
     Obj yard("yard_ground", "Yard");
     yard.Add(Json{{"type", "Road"}, {"materialType", 0}});
+    // Grass all round the paved yard, solid too, so that a truck driven off the pavement stays on
+    // the ground.
     Obj grass("yard_grass", "Grass");
-    grass.Pos({0, -0.05, 100}).Scale({60, 1, 60}).Add(MeshFilter("plane")).Add(FlatRenderer("grass"));
+    grass.Pos({0, -0.05, 100}).Scale({60, 1, 60}).Add(MeshFilter("plane")).Add(FlatRenderer("grass")).Add(BoxCollider({10, 1, 10}, {0, -0.5, 0}));
     yard.Child(grass);
     int n = 0;
     for (double z : {-40.0, 60.0, 160.0, 260.0})
