@@ -98,6 +98,7 @@ TEST(Binary, RunsASceneHeadlessAndExitsWithTheRightCodes) {
 }
 #endif
 
+#ifndef __EMSCRIPTEN__  // runs the desktop binary as a child process
 // Exit codes of runs that cannot do what was asked: a report nowhere to write fails before the
 // run touches the data dir; progress that cannot be saved has its own code, not a route's 1.
 TEST(Binary, UnwritableReportAndFailedFinalSaveHaveTheirOwnExitCodes) {
@@ -146,6 +147,7 @@ TEST(Binary, StopSignalsEndAHeadlessRunCleanly) {
         std::filesystem::remove_all(dir);
     }
 }
+#endif
 
 }  // namespace
 
