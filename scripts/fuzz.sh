@@ -70,13 +70,15 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   cp -n "$root/tests/fuzz/seeds/$kind"/* "$corpus"/ 2>/dev/null || true
   make_seeds "$corpus" "$kind"
-  log="$build/$t.log"
+  # One log per run: CI's short round may run while a long one is going on the same build.
+  mkdir -p "$build/logs"
+  log="$build/logs/$t.$$.log"
   set +e
   ASAN_OPTIONS=detect_leaks=1 "$build/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
     -max_len=400000 -artifact_prefix="$findings/" -print_final_stats=1 -seed="$seed" "$corpus" >"$log" 2>&1
   rc=$?
   set -e
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
+  runs=$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
   found=$(find "$findings" -type f | wc -l)
   printf '%-12s %12s %9s\n' "$t" "${runs:-0}" "$found"
   if ((rc != 0 || found != 0)); then
