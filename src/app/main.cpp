@@ -23,6 +23,7 @@
 #include "platform/render/render_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sdl_window.h"
+#include "progress/player_prefs_util.h"
 
 #ifndef CITYBUS_ASSET_DIR
 #define CITYBUS_ASSET_DIR "assets"
@@ -87,6 +88,12 @@ public:
         store_.Load();
         engine::PreferenceStore::SetCurrent(&store_);
         engine::Application::SetPersistentDataPath(store_.dataDir().string());
+        // The encrypted entries the game reads, read once before any save: a damaged one is
+        // dropped and its file kept aside now, while prefs.json.bak is still the good backup the
+        // first save would otherwise replace with the damaged file.
+        Orvane::Utils::PlayerPrefsUtil::ActiveLevel();
+        Orvane::Utils::PlayerPrefsUtil::Coins();
+        Orvane::Utils::PlayerPrefsUtil::GameMode();
 
         world_ = std::make_unique<World>();
         engine::Engine& engine = world_->engine;

@@ -113,6 +113,37 @@ TEST(Binary, UnwritableReportAndFailedFinalSaveHaveTheirOwnExitCodes) {
     std::filesystem::remove_all(dir);
 }
 
+// A damaged encrypted entry in prefs.json: the run plays on, the damaged file is kept aside, and
+// the good backup is still the backup after the run's saves.
+TEST(Binary, ADamagedEncryptedEntryNeverBecomesTheBackup) {
+    auto dir = std::filesystem::temp_directory_path() / ("citybus-damaged-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // Names are the cipher's text for "Game_1_0_GameMode" and "Game_1_0_Coins"; "2" and garbage.
+    const std::string mode = "86-DC-AB-13-16-2B-7F-8B-EE-27-3F-25-FB-C2-6C-72-49-F8-0D-B1-0C-7C-05-1C-05-49-E6-02-B4-F4-76-29";
+    const std::string coins = "21-67-34-81-9F-74-BF-D8-7E-62-37-CB-D3-A9-B9-8D";
+    std::ofstream(dir / "prefs.json.bak") << R"({"format": "citybus-prefs", "version": 1, "entries": {"TotalPassed": {"int": 4}}})";
+    std::ofstream(dir / "prefs.json") << R"({"format": "citybus-prefs", "version": 1, "entries": {")" << coins
+                                      << R"(": {"string": "0F-5C-ZZ"}, ")" << mode << R"(": {"string": ""}}})";
+    EXPECT_EQ(RunBinary("--headless --scene test_game_controller --max-game-seconds 3 --data-dir " + dir.string()), 0);
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The backup is the good file or a later save without the damaged entries, never the damaged file.
+    const std::string backup = read(dir / "prefs.json.bak");
+    EXPECT_EQ(backup.find("0F-5C-ZZ"), std::string::npos) << backup;
+    EXPECT_EQ(read(dir / "prefs.json").find("0F-5C-ZZ"), std::string::npos);
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0) {
+            ++aside;
+            EXPECT_NE(read(e.path()).find("0F-5C-ZZ"), std::string::npos);
+        }
+    EXPECT_EQ(aside, 1);
+    std::filesystem::remove_all(dir);
+}
+
 // A headless autoplay run ended by a signal still writes its summary and saves, as closing the
 // window does; it ends short of --levels, so its code is 1.
 TEST(Binary, StopSignalsEndAHeadlessRunCleanly) {
