@@ -412,7 +412,15 @@ UiObj Controls() {
     // Pedals on the right, a thumb's width each; reverse, horn and camera above them.
     c.Child(Hold("yard_throttle", "GAS", 1, 0, -40, 40, 130, 200, {Rig("Throttle")}, {}, {Rig("ThrottleRelease")}, {0.15, 0.55, 0.25, 0.6}));
     c.Child(Hold("yard_brake", "BRAKE", 1, 0, -190, 40, 130, 150, {Rig("Brake", true)}, {}, {Rig("Brake", false)}, {0.65, 0.18, 0.15, 0.6}));
-    UiObj reverse = ButtonObj("yard_reverse", "R", 1, 0, -190, 210, 130, 70, {Rig("ToggleReversing")}, kGrey);
+    // Its picture is the input's reverse sprite: grey forwards, orange in reverse.
+    UiObj reverse = Box("yard_reverse", "R", 1, 0, -190, 210, 130, 70);
+    Json picture = ImageC({1, 1, 1});
+    picture["sprite"] = Asset("prefabs/sprites/reverse_off.png");
+    reverse.Add(picture);
+    reverse.Add(Json{{"type", "Button"}, {"targetGraphic", Ref("yard_reverse", "Image")}, {"onClick", Json::array({Rig("ToggleReversing")})}});
+    UiObj reverseLabel = FullScreen("yard_reverse_label", "Text");
+    reverseLabel.Add(TextC("R", 28));
+    reverse.Child(reverseLabel);
     c.Child(reverse);
     c.Child(Hold("yard_horn", "HORN", 1, 0, -340, 40, 120, 90, {Binding("rig", "KitHorn", "HornOn")}, {}, {Binding("rig", "KitHorn", "HornOff")}));
     c.Child(ButtonObj("yard_camera", "CAM", 1, 1, -20, -20, 110, 60, {Binding("rig", "CameraManager", "NextCamera")}, kGrey));
@@ -498,6 +506,42 @@ Json Ground() {
     return yard.Build();
 }
 
+// A solid-colour 8 × 8 PNG (stored deflate blocks: no compression library needed), for the
+// reverse button's two sprites.
+std::string SolidPng(unsigned char r, unsigned char g, unsigned char b) {
+    auto crc = [](const std::string& data) {
+        unsigned long c = 0xffffffffUL;
+        for (unsigned char ch : data) {
+            c ^= ch;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320UL & (0UL - (c & 1)));
+        }
+        return c ^ 0xffffffffUL;
+    };
+    auto be32 = [](unsigned long v) {
+        return std::string{static_cast<char>((v >> 24) & 255), static_cast<char>((v >> 16) & 255), static_cast<char>((v >> 8) & 255),
+                           static_cast<char>(v & 255)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) { return be32(data.size()) + type + data + be32(crc(type + data)); };
+    constexpr int kSide = 8;
+    std::string raw;
+    for (int y = 0; y < kSide; ++y) {
+        raw += '\0';
+        for (int x = 0; x < kSide; ++x) raw += std::string{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+    }
+    unsigned long a = 1, bsum = 0;
+    for (unsigned char ch : raw) {
+        a = (a + ch) % 65521;
+        bsum = (bsum + a) % 65521;
+    }
+    const auto n = static_cast<unsigned>(raw.size());
+    std::string z = "\x78\x01";
+    z += '\x01';  // one final stored block
+    z += std::string{static_cast<char>(n & 255), static_cast<char>(n >> 8), static_cast<char>(~n & 255), static_cast<char>((~n >> 8) & 255)};
+    z += raw + be32((bsum << 16) | a);
+    const std::string header = be32(kSide) + be32(kSide) + std::string{8, 2, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
 }  // namespace
 
 Json YardScene() {
@@ -529,6 +573,8 @@ Json YardScene() {
                                     {"cameras", Json::array({Ref("yard_cam_follow"), Ref("yard_cam_top"), Ref("yard_cam_back")})}})
                           .Add(Json{{"type", "InputSystem"},
                                     {"reverseImage", Ref("yard_reverse", "Image")},
+                                    {"reverseOffSprite", Asset("prefabs/sprites/reverse_off.png")},
+                                    {"reverseOnSprite", Asset("prefabs/sprites/reverse_on.png")},
                                     {"steeringWheel", Ref("yard_wheel", "SteeringWheel")},
                                     {"sWheel", Ref("yard_wheel")},
                                     {"arrowKeys", Ref("yard_arrows")}})
@@ -570,6 +616,9 @@ void AddYardContent(std::vector<ContentFile>& out) {
     out.push_back({"prefabs/skid_dust.json",
                    ToText(Obj("dust", "Dust").Child(Obj("dust_m", "Puff").Pos({0, 0.3, 0}).Scale({0.8, 0.5, 0.8}).Add(MeshFilter("icosphere")).Add(
                               FlatRenderer("dust"))).Build())});
+    // The reverse button: grey while driving forwards, orange while reverse is selected.
+    out.push_back({"prefabs/sprites/reverse_off.png", SolidPng(90, 96, 107)});
+    out.push_back({"prefabs/sprites/reverse_on.png", SolidPng(235, 120, 20)});
     const double horns[] = {440, 370, 520};
     for (int i = 0; i < 3; ++i)
         out.push_back({"prefabs/sounds/horn_" + std::to_string(i) + ".json",
