@@ -7,4 +7,7 @@ build=build
 [ "${1:-}" = "--sanitize" ] && build=build-asan
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
 export LP_NUM_THREADS="${LP_NUM_THREADS:-$(nproc)}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+# The sanitized Debug build plays the content tests several times slower: a longer limit per test.
+timeout=600
+[ "$build" = build-asan ] && timeout=1800
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$timeout"

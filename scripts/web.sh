@@ -5,6 +5,7 @@
 #   scripts/web.sh            build
 #   scripts/web.sh --serve    build, then serve the site on http://127.0.0.1:8080/ (PORT=... to change)
 #   scripts/web.sh --test     build (with the unit tests), run them under node, then the browser tests
+#   scripts/web.sh --bench    build, then print load time and frame times in headless Chromium
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
@@ -38,5 +39,8 @@ case "$mode" in
   --test)
     ( cd build-web && ctest -j "$jobs" --output-on-failure --timeout 600 )
     bash tests/web/run.sh "$site"
+    ;;
+  --bench)
+    bash tests/web/run.sh "$site" --bench
     ;;
 esac

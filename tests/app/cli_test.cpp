@@ -96,7 +96,6 @@ TEST(Binary, RunsASceneHeadlessAndExitsWithTheRightCodes) {
     EXPECT_EQ(RunBinary("--version"), 0);
     std::filesystem::remove_all(dir);
 }
-#endif
 
 #ifndef __EMSCRIPTEN__  // runs the desktop binary as a child process
 // Exit codes of runs that cannot do what was asked: a report nowhere to write fails before the
@@ -180,6 +179,7 @@ TEST(Binary, StopSignalsEndAHeadlessRunCleanly) {
 }
 #endif
 
+#endif
 }  // namespace
 
 namespace {

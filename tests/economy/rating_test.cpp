@@ -215,6 +215,7 @@ TEST_F(RatingPrompt, WithoutACredentialTheFormSaysMailIsUnavailable) {
     EXPECT_EQ(Pref("isAppRated"), -1);
 }
 
+#ifndef __EMSCRIPTEN__  // an SMTP server on loopback; the browser build cannot send mail
 TEST_F(RatingPrompt, TheFeedbackMailGoesOutAndClosesThePrompt) {
     ASSERT_TRUE(TestCertificates::Get().ok);
     SmtpServer server;
@@ -245,7 +246,9 @@ TEST_F(RatingPrompt, TheFeedbackMailGoesOutAndClosesThePrompt) {
     EXPECT_TRUE(log_.Contains(engine::LogLevel::Info, "Mail send:\nHi\nThis is a feedback message"));
     EXPECT_FALSE(LogHolds(SmtpServer::kPassword));
 }
+#endif
 
+#ifndef __EMSCRIPTEN__  // an SMTP server on loopback; the browser build cannot send mail
 TEST_F(RatingPrompt, AFailedSendLeavesTheFormOpenWithTheReason) {
     ASSERT_TRUE(TestCertificates::Get().ok);
     struct Case {
@@ -285,5 +288,6 @@ TEST_F(RatingPrompt, AFailedSendLeavesTheFormOpenWithTheReason) {
         EXPECT_FALSE(LogHolds(SmtpServer::kPassword));
     }
 }
+#endif
 
 }  // namespace

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Serves the built site on a free loopback port and runs the browser tests against it.
-#   tests/web/run.sh SITE_DIR [NATIVE_BINARY]
+#   tests/web/run.sh SITE_DIR [--bench]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 site=$(cd "$1" && pwd)
-native=${2:-$here/../../build/src/app/citybus}
+native=${CITYBUS_NATIVE:-$here/../../build/src/app/citybus}
 [ -x "$native" ] || { echo "web tests: no desktop binary at $native (scripts/setup.sh builds it)" >&2; exit 1; }
 if [ ! -d "$here/node_modules/playwright-core" ]; then
   (cd "$here" && npm install --no-audit --no-fund --loglevel=error >/dev/null)
@@ -18,4 +18,9 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 cd "$here"
-CITYBUS_SITE_URL="http://127.0.0.1:$port/" CITYBUS_NATIVE="$native" node --test browser_test.js
+export CITYBUS_SITE_URL="http://127.0.0.1:$port/" CITYBUS_NATIVE="$native"
+if [ "${2:-}" = "--bench" ]; then
+  node bench.js
+else
+  node --test browser_test.js
+fi

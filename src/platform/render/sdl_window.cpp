@@ -270,6 +270,10 @@ void GameWindow::OnRender() {
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
     SDL_GL_SwapWindow(impl_->window);
+#ifdef __EMSCRIPTEN__
+    // The page's load-time figure ends at the first frame shown.
+    EM_ASM({ if (Module.citybusFirstFrame === undefined) Module.citybusFirstFrame = performance.now(); });
+#endif
     if (impl_->finishEachFrame) glFinish();
     // Without vsync, sleep off the rest of the frame so a menu does not spin a core. (In the
     // browser the page's animation frames set the pace, and a sleep would stall the page.)
