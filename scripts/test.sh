@@ -9,5 +9,5 @@ export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen SDL_JOYSTICK_ALLOW_BACKGR
 export LP_NUM_THREADS="${LP_NUM_THREADS:-$(nproc)}"
 # The sanitized Debug build plays the content tests several times slower: a longer limit per test.
 timeout=600
-[ "$build" = build-asan ] && timeout=1800
+[ "$build" = build-asan ] && timeout=3000
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$timeout"
