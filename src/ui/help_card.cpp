@@ -39,7 +39,7 @@ std::string HelpCard::ControlsFor(Device device) {
     switch (device) {
         case Device::Gamepad:
             return "Left stick: steer    Right trigger: drive    Left trigger: brake and reverse\n"
-                   "A: handbrake    Start: pause";
+                   "A: handbrake    Y: camera (one press: from above)    Start: pause";
         case Device::Touch:
             return "Steer, drive and brake with the controls in the bottom corners of the screen\n"
                    "II at the top: pause";
@@ -47,7 +47,7 @@ std::string HelpCard::ControlsFor(Device device) {
             break;
     }
     return "Arrows or WASD: drive, brake, reverse and steer    Space: handbrake\n"
-           "C: camera    H: horn    Esc: pause";
+           "C: camera (one press: from above, for parking)    H: horn    Esc: pause";
 }
 
 void HelpCard::Start() {

@@ -27,7 +27,18 @@ void VehicleCamera::SetMode(CameraMode mode) {
     OnCameraChanged.Raise(mode);
 }
 
-void VehicleCamera::NextMode() { SetMode(static_cast<CameraMode>((static_cast<int>(mode_) + 1) % kModeCount)); }
+// The cycle puts the views a driver needs first: behind the bus for driving, straight down for
+// parking into a bay, then the driver's seat; the show-off views come last. The mode numbers
+// themselves are fixed (scenes store them), only the order of the cycle is ours.
+static constexpr VehicleCamera::CameraMode kCycle[VehicleCamera::kModeCount] = {
+    VehicleCamera::CameraMode::Chase, VehicleCamera::CameraMode::TopDown,   VehicleCamera::CameraMode::FirstPerson,
+    VehicleCamera::CameraMode::Wheel, VehicleCamera::CameraMode::Fixed, VehicleCamera::CameraMode::Cinematic};
+
+void VehicleCamera::NextMode() {
+    const auto* at = std::find(std::begin(kCycle), std::end(kCycle), mode_);
+    const std::ptrdiff_t i = at == std::end(kCycle) ? 0 : at - std::begin(kCycle) + 1;
+    SetMode(kCycle[i % kModeCount]);
+}
 
 float VehicleCamera::fieldOfView() const {
     static const float fov[kModeCount] = {60, 70, 65, 40, 50, 55};
@@ -69,6 +80,13 @@ float VehicleCamera::ClearDistance(const Vector3& from, const Vector3& to, const
     return length;
 }
 
+Vector3 VehicleCamera::Unblocked(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const {
+    const float length = Vector3::Distance(from, to);
+    if (length < 1e-3f) return to;
+    const float clear = ClearDistance(from, to, vehicle);
+    return clear < length ? from + (to - from) / length * clear : to;
+}
+
 void VehicleCamera::Place(bool snap) {
     VehicleController* vehicle = target ? target.get() : VehicleSceneManager::activePlayerVehicle();
     if (!vehicle) return;
@@ -93,9 +111,7 @@ void VehicleCamera::Place(bool snap) {
             // Something solid between the bus and the camera (a wall, a trunk): the camera comes
             // in along the line from the bus at once, not over the smoothing, so it never shows
             // the inside of a building.
-            const Vector3 from = p + Vector3::up() * chaseHeight * 0.5f;
-            if (float clear = ClearDistance(from, at, *vehicle); clear < Vector3::Distance(from, at))
-                at = from + (at - from).normalized() * clear;
+            at = Unblocked(p + Vector3::up() * chaseHeight * 0.5f, at, *vehicle);
             lookFrom(at, look + ahead * 4);
             break;
         }
@@ -108,8 +124,12 @@ void VehicleCamera::Place(bool snap) {
         case CameraMode::Fixed:
             // A roadside camera: set up ahead of the vehicle, watching it pass, and moved on
             // ahead again once it is out of range.
+            // The spot is pulled in towards the road ahead when a building stands there, so the
+            // camera never waits inside one.
             if (!fixedSpotSet_ || Vector3::Distance(fixedSpot_, p) > fixedRange) {
-                fixedSpot_ = p + ahead * (fixedRange * 0.5f) + side * 9 + Vector3::up() * 3;
+                const Vector3 road = look + ahead * (fixedRange * 0.5f);
+                fixedSpot_ = Unblocked(look, road, *vehicle);
+                fixedSpot_ = Unblocked(fixedSpot_, fixedSpot_ + side * 9 + Vector3::up() * 1.4f, *vehicle);
                 fixedSpotSet_ = true;
             }
             lookFrom(fixedSpot_, look);
@@ -117,7 +137,7 @@ void VehicleCamera::Place(bool snap) {
         case CameraMode::Cinematic: {
             orbit_ = Mathf::Repeat(orbit_ + cinematicSpeed * dt, 360);
             Vector3 around = Quaternion::AngleAxis(orbit_, Vector3::up()) * -ahead;
-            lookFrom(p + around * cinematicDistance + Vector3::up() * cinematicHeight, look);
+            lookFrom(Unblocked(look, p + around * cinematicDistance + Vector3::up() * cinematicHeight, *vehicle), look);
             break;
         }
         case CameraMode::TopDown:

@@ -1,6 +1,6 @@
 // A camera rig that follows a vehicle in one of six modes. It moves its own object; a render
 // camera on the same object draws through it. Key C (or the game controller's North button)
-// cycles the modes when `allowCycling`.
+// cycles the modes when `allowCycling`: chase, top-down, first person, wheel, fixed, cinematic.
 //
 // Every change of any camera's mode raises the static OnCameraChanged with the new mode;
 // setting the mode it already has raises nothing.
@@ -56,6 +56,8 @@ private:
     void Place(bool snap);
     // How far from `from` towards `to` the view is clear of solid colliders other than the bus's.
     float ClearDistance(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const;
+    // `to`, or the last clear point on the way there from `from`.
+    Vector3 Unblocked(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const;
 
     CameraMode mode_ = CameraMode::Chase;
     bool placed_ = false;

@@ -1,5 +1,6 @@
 // The vehicle camera: the camera-changed event on each mode change, cycling by key, and where
 // each mode puts the camera relative to the bus.
+#include <cmath>
 #include <vector>
 
 #include "vehicle_fixture.h"
@@ -31,12 +32,12 @@ TEST_F(VehicleCameraTest, EveryModeChangeRaisesTheStaticEventWithTheNewMode) {
     ASSERT_EQ(camera->mode(), Mode::Chase);
     camera->SetMode(Mode::TopDown);
     camera->SetMode(Mode::TopDown);  // no change, no event
-    camera->NextMode();              // wraps to chase
+    camera->NextMode();              // top-down is followed by the driver's seat
     camera->NextMode();
-    EXPECT_EQ(changes, (std::vector<int>{5, 0, 1}));
-    EXPECT_EQ(camera->mode(), Mode::FirstPerson);
+    EXPECT_EQ(changes, (std::vector<int>{5, 1, 2}));
+    EXPECT_EQ(camera->mode(), Mode::Wheel);
 
-    // Key C cycles through all six, once per press.
+    // Key C cycles through all six, once per press: the parking view comes right after the chase.
     changes.clear();
     for (int i = 0; i < 6; ++i) {
         Input::InjectKey(KeyCode::C, true);
@@ -44,7 +45,7 @@ TEST_F(VehicleCameraTest, EveryModeChangeRaisesTheStaticEventWithTheNewMode) {
         Input::InjectKey(KeyCode::C, false);
         Frame();
     }
-    EXPECT_EQ(changes, (std::vector<int>{2, 3, 4, 5, 0, 1}));
+    EXPECT_EQ(changes, (std::vector<int>{3, 4, 0, 5, 1, 2}));
 
     changes.clear();
     camera->allowCycling = false;
@@ -137,6 +138,28 @@ TEST_F(VehicleCameraTest, TheChaseCameraComesInFrontOfAWallBehindTheBusAndGoesBa
     engine::DestroyImmediate(wall);
     Frames(120);
     EXPECT_NEAR(-Local().z, free, 0.5f) << "the camera did not go back out";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VehicleCameraTest, TheRoadsideAndCirclingCamerasStayOnTheBussSideOfBuildingsBesideTheRoad) {
+    LoadBus();
+    // A street lined by two long walls 5 m either side of the bus, higher than any camera stands.
+    for (float x : {-6.0f, 6.0f}) {
+        engine::GameObject* wall = engine::GameObject::Create("Building");
+        wall->transform().SetPosition(bus->transform().TransformPoint({x, 0, 0}));
+        wall->transform().SetRotation(bus->transform().rotation());
+        wall->AddComponent<engine::BoxCollider>()->size = {2, 40, 300};
+    }
+    for (Mode m : {Mode::Fixed, Mode::Cinematic}) {
+        camera->SetMode(m);
+        for (int i = 0; i < 240; ++i) {  // four seconds: the circling camera passes both sides
+            Frame();
+            ASSERT_LT(std::abs(Local().x), 5.0f) << static_cast<int>(m) << " frame " << i;
+        }
+    }
 }
 
 }  // namespace
