@@ -25,8 +25,9 @@ constexpr double kSpawnHeight = 0.1;
 V3 At(Vec2 p, double y = 0) { return {p.x, y, p.z}; }
 
 // Flat boxes along a polyline: one per straight run, short ones along curves.
+// `road`: the pieces are the carriageway, tagged "Road" and solid at ground level.
 void Strip(Obj& parent, const std::string& idPrefix, const std::string& name, const Polyline& line, double width, double y,
-           const std::string& material, int& counter) {
+           const std::string& material, int& counter, bool road = false) {
     const auto& pts = line.points();
     size_t i = 0;
     while (i + 1 < pts.size()) {
@@ -49,12 +50,11 @@ void Strip(Obj& parent, const std::string& idPrefix, const std::string& name, co
         double length = Distance(a, b);
         // Curve pieces overlap a little so that no gap shows on the outside of the bend.
         double overlap = j - i > 1 || length < 20 ? 0.4 : 0.02;
-        parent.Child(Obj(idPrefix + std::to_string(counter++), name)
-                         .Pos(At(mid, y))
-                         .Euler({0, HeadingOf(b - a), 0})
-                         .Scale({width, kSlab, length + overlap})
-                         .Add(MeshFilter("cube"))
-                         .Add(FlatRenderer(material)));
+        Obj piece(idPrefix + std::to_string(counter++), name);
+        piece.Pos(At(mid, y)).Euler({0, HeadingOf(b - a), 0}).Scale({width, kSlab, length + overlap}).Add(MeshFilter("cube")).Add(
+            FlatRenderer(material));
+        if (road) piece.Tag("Road").Add(RoadSurfaceCollider(y, kSlab));
+        parent.Child(piece);
         i = j;
     }
 }
@@ -66,6 +66,25 @@ Obj Disc(const std::string& id, const std::string& name, Vec2 c, double radius, 
         .Scale({2 * radius, thickness / 2, 2 * radius})
         .Add(MeshFilter("cylinder"))
         .Add(FlatRenderer(material));
+}
+
+// The roundabout's carriageway under a Disc of the ring's radius: a flat ring of triangles at
+// the road surface's height, the island left out (it is grass).
+Json RingSurfaceCollider(double innerShare) {
+    constexpr int kSides = 32;
+    // The disc's cylinder is 1 m across and 2 m tall, scaled to kSlab: local height of the surface.
+    const double y = (kRoadSurfaceTop - kRoadY) / (kSlab / 2);
+    Json vertices = Json::array(), triangles = Json::array();
+    for (int i = 0; i < kSides; ++i) {
+        const double a = 2 * 3.14159265358979323846 * i / kSides;
+        vertices.push_back(Vec({0.5 * std::cos(a), y, 0.5 * std::sin(a)}));
+        vertices.push_back(Vec({0.5 * innerShare * std::cos(a), y, 0.5 * innerShare * std::sin(a)}));
+    }
+    for (int i = 0; i < kSides; ++i) {
+        const int o = 2 * i, in = o + 1, o2 = 2 * ((i + 1) % kSides), in2 = o2 + 1;
+        for (int v : {o, in, o2, o2, in, in2}) triangles.push_back(v);
+    }
+    return Json{{"type", "MeshCollider"}, {"vertices", vertices}, {"triangles", triangles}};
 }
 
 Obj Ground(const City& city) {
@@ -90,7 +109,7 @@ Obj Roads(const City& city) {
         Obj street("street" + std::to_string(n), s.name);
         int k = 0;
         std::string p = "s" + std::to_string(n) + "_";
-        Strip(street, p + "road", "Road", s.center, road, kRoadY, "asphalt", k);
+        Strip(street, p + "road", "Road", s.center, road, kRoadY, "asphalt", k, true);
         Strip(street, p + "walk", "Pavement", s.center.Offset(side), walk, kPavementY, "pavement", k);
         Strip(street, p + "walk", "Pavement", s.center.Offset(-side), walk, kPavementY, "pavement", k);
         if (s.bulge == 0) Strip(street, p + "line", "Centre Line", s.center, 0.15, kLineY, "line_white", k);
@@ -117,9 +136,11 @@ Obj Roads(const City& city) {
             const double north = leaves(0, 1) ? nd.mouth : sz.roadHalfWidth, south = leaves(0, -1) ? nd.mouth : sz.roadHalfWidth;
             node.Child(Obj(id + "_area", "Junction")
                            .Pos(At(nd.pos + Vec2{(east - west) / 2, (north - south) / 2}, kRoadY))
+                           .Tag("Road")
                            .Scale({east + west, kSlab, north + south})
                            .Add(MeshFilter("cube"))
-                           .Add(FlatRenderer("asphalt")));
+                           .Add(FlatRenderer("asphalt"))
+                           .Add(RoadSurfaceCollider(kRoadY, kSlab)));
             // Rounded kerbs: a pavement disc at each corner where two streets of the junction meet.
             const double r = nd.mouth - sz.roadHalfWidth;
             for (int qx = -1; qx <= 1; qx += 2)
@@ -145,12 +166,14 @@ Obj Roads(const City& city) {
                 }
         } else if (nd.kind == NodeKind::Bend) {
             Polyline c = net.CenterConnector(static_cast<int>(i), nd.streets[0], nd.streets[1]);
-            Strip(node, id + "_road", "Road", c, road, kRoadY, "asphalt", k);
+            Strip(node, id + "_road", "Road", c, road, kRoadY, "asphalt", k, true);
             Strip(node, id + "_walk", "Pavement", c.Offset(side), walk, kPavementY, "pavement", k);
             Strip(node, id + "_walk", "Pavement", c.Offset(-side), walk, kPavementY, "pavement", k);
         } else {
             node.Child(Disc(id + "_apron", "Pavement", nd.pos, sz.ringOuterRadius + walk, kPavementY, kSlab, "pavement"));
-            node.Child(Disc(id + "_ring", "Ring", nd.pos, sz.ringOuterRadius, kRoadY, kSlab, "asphalt"));
+            node.Child(Disc(id + "_ring", "Ring", nd.pos, sz.ringOuterRadius, kRoadY, kSlab, "asphalt")
+                           .Tag("Road")
+                           .Add(RingSurfaceCollider(sz.islandRadius / sz.ringOuterRadius)));
             node.Child(Disc(id + "_island", "Island", nd.pos, sz.islandRadius, 0.1, 0.2, "grass"));
             for (int sid : nd.streets) {
                 const Street& s = net.streets()[sid];
@@ -159,7 +182,7 @@ Obj Roads(const City& city) {
                 Vec2 dir = (mouth - nd.pos).Normalized();
                 Vec2 from = nd.pos + dir * (sz.ringOuterRadius - 2);
                 Polyline link(std::vector<Vec2>{from, mouth});
-                Strip(node, id + "_arm", "Road", link, road + 2, kRoadY, "asphalt", k);
+                Strip(node, id + "_arm", "Road", link, road + 2, kRoadY, "asphalt", k, true);
                 Polyline walkLink(std::vector<Vec2>{nd.pos + dir * (sz.ringOuterRadius + 2), mouth});
                 Strip(node, id + "_walk", "Pavement", walkLink.Offset(side), walk, kPavementY, "pavement", k);
                 Strip(node, id + "_walk", "Pavement", walkLink.Offset(-side), walk, kPavementY, "pavement", k);

@@ -82,8 +82,8 @@ Json StopTemplate(Tightness tightness) {
     // The lay-by's asphalt reaches over half of each taper; the lane itself is the street's.
     double ext = (bay.entryTaper + bay.exitTaper) / 2;
     double mid = (bay.exitTaper - bay.entryTaper) / 4;
-    root.Child(Obj("bay", "Bay").Pos({0, 0.025, mid}).Scale({bay.width, 0.02, bay.length + ext}).Add(MeshFilter("cube")).Add(
-        FlatRenderer("asphalt_bay")));
+    root.Child(Obj("bay", "Bay").Tag("Road").Pos({0, 0.025, mid}).Scale({bay.width, 0.02, bay.length + ext}).Add(MeshFilter("cube")).Add(
+        FlatRenderer("asphalt_bay")).Add(RoadSurfaceCollider(0.025, 0.02)));
     root.Child(Obj("marking", "Bay Marking").Pos({0, 0.04, 0}).Scale({bay.width - 0.3, 0.01, bay.length - 0.3}).Add(
         MeshFilter("cube")).Add(FlatRenderer("bay_marking")));
 

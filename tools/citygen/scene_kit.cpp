@@ -181,6 +181,13 @@ Json BoxCollider(V3 size, V3 center, bool trigger) {
     return j;
 }
 
+Json RoadSurfaceCollider(double y, double thickness) {
+    const double bottom = -0.1;  // world height of the slab's underside
+    const double size = (kRoadSurfaceTop - bottom) / thickness;
+    const double centre = ((kRoadSurfaceTop + bottom) / 2 - y) / thickness;
+    return BoxCollider({1, size, 1}, {0, centre, 0});
+}
+
 Json Rigidbody(double mass, bool kinematic, V3 centerOfMass) {
     Json j{{"type", "Rigidbody"}, {"mass", Num(mass)}};
     if (kinematic) j["isKinematic"] = true;

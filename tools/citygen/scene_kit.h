@@ -117,6 +117,14 @@ Json MeshRenderer(const std::string& material);
 // none, which would only fall on itself and costs the shadow pass most of its pixels.
 Json FlatRenderer(const std::string& material);
 Json BoxCollider(V3 size, V3 center = {}, bool trigger = false);
+// What a wheel stands on where it drives on a road: a slab under a flat road piece (a unit cube
+// scaled to `thickness` metres and placed `y` above the ground) from a little below the ground
+// to kRoadSurfaceTop above it. The road piece is drawn a few centimetres higher than that, so
+// that it never fights the grass for depth; the wheels stay at ground level, as on the grass,
+// and the step between the two is too small for a suspension to feel. It lets what looks at a
+// wheel's ground (skid marks raising dust on "Road") tell the road from the grass.
+constexpr double kRoadSurfaceTop = 0.002;
+Json RoadSurfaceCollider(double y, double thickness);
 Json Rigidbody(double mass, bool kinematic = false, V3 centerOfMass = {});
 Json WheelCollider(double radius, double suspension, double spring, double damper, double friction);
 Json Light(const std::string& type, Rgba colour, double intensity);
