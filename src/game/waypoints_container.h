@@ -25,7 +25,18 @@ public:
 
     void Awake() override;
 
+    // Every waypoint under this object in hierarchy order, inactive ones included, for callers
+    // that walk the route each frame (the guide, the minimap marks): they filter by
+    // activeInHierarchy themselves, which gives what GetComponentsInChildren<Waypoint>(false)
+    // would, without a dynamic_cast per component of the whole route. Rebuilt when the number
+    // of children changes (routes are scene data; nothing else reshapes them).
+    const std::vector<engine::Ref<Waypoint>>& AllWaypoints() const;
+
     static void Reflect(engine::Reflector<WaypointsContainer>& r);
+
+private:
+    mutable std::vector<engine::Ref<Waypoint>> all_;
+    mutable int allChildren_ = -1;  // child count when all_ was taken; -1: never
 };
 
 // A start, an end and the waypoints between them. Scene data only: nothing creates or reads one.

@@ -71,6 +71,26 @@ std::string ParkingAid::Hint(const BayPose& p) {
     return "Hold still";
 }
 
+namespace {
+
+bool StillMarker(const engine::Collider* c, const char* tag) {
+    return c && !c->isDestroyed() && c->gameObject().activeInHierarchy() && c->gameObject().CompareTag(tag);
+}
+
+}  // namespace
+
+void ParkingAid::FindMarkers(engine::Component& vehicle) {
+    if (markersOf_ == vehicle.GetInstanceID() && StillMarker(nose_.get(), "Front") && StillMarker(tail_.get(), "Back")) return;
+    // The last of each tag wins, as the colliders come in hierarchy order.
+    nose_ = nullptr;
+    tail_ = nullptr;
+    for (engine::Collider* c : vehicle.GetComponentsInChildren<engine::Collider>(false)) {
+        if (c->gameObject().CompareTag("Front")) nose_ = c;
+        if (c->gameObject().CompareTag("Back")) tail_ = c;
+    }
+    markersOf_ = vehicle.GetInstanceID();
+}
+
 void ParkingAid::LateUpdate() {
     engine::VehicleController* vehicle = engine::VehicleSceneManager::activePlayerVehicle();
     const GuideTarget target = vehicle ? FindGuideTarget(vehicle->transform().position()) : GuideTarget{};
@@ -84,14 +104,14 @@ void ParkingAid::LateUpdate() {
         }
     const engine::Transform *nose = nullptr, *tail = nullptr;
     float markerHalf = 0;
-    if (vehicle)
-        for (engine::Collider* c : vehicle->GetComponentsInChildren<engine::Collider>(false)) {
-            if (c->gameObject().CompareTag("Front")) {
-                nose = &c->transform();
-                if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c)) markerHalf = box->size.x / 2;
-            }
-            if (c->gameObject().CompareTag("Back")) tail = &c->transform();
+    if (vehicle) {
+        FindMarkers(*vehicle);
+        if (engine::Collider* c = nose_.get()) {
+            nose = &c->transform();
+            if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c)) markerHalf = box->size.x / 2;
         }
+        if (engine::Collider* c = tail_.get()) tail = &c->transform();
+    }
     const bool near = front && back && nose && tail &&
                       engine::Vector2::Distance(Ground(nose->position()), Ground(front->transform().position())) < showWithin;
     SetShown(panel.get(), near);

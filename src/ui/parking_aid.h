@@ -16,6 +16,7 @@
 #include "platform/core/reflect.h"
 
 namespace engine {
+class Collider;
 class GameObject;
 class Image;
 class RectTransform;
@@ -61,6 +62,14 @@ public:
     static std::string Hint(const BayPose& pose);
 
     static void Reflect(engine::Reflector<ParkingAid>& r);
+
+private:
+    // The vehicle's nose and tail markers (its colliders tagged "Front" and "Back"), looked up
+    // again only for another vehicle or once one of them is gone, inactive or re-tagged: a
+    // search of the bus's colliders every frame was a large share of a headless frame.
+    void FindMarkers(engine::Component& vehicle);
+    int markersOf_ = 0;  // instance id of the vehicle they belong to; 0: none
+    engine::Ref<engine::Collider> nose_, tail_;
 };
 
 }  // namespace Orvane::UI

@@ -48,6 +48,17 @@ void ForEachOffer(const GameController& gc, F&& f) {
                 f(*stop);
 }
 
+// The route's waypoints that GetComponentsInChildren<Waypoint>(false) would give, in its order,
+// from the container's cached list: this runs several times a frame.
+template <class F>
+void ForEachActiveWaypoint(const Game::WaypointsContainer& path, F&& f) {
+    for (const auto& ref : path.AllWaypoints()) {
+        Waypoint* w = ref.get();
+        if (!w || w->isDestroyed() || !w->gameObject().activeInHierarchy()) continue;
+        if (!f(*w)) return;
+    }
+}
+
 }  // namespace
 
 engine::Vector3 BayCentre(const BusStop& stop) {
@@ -66,13 +77,14 @@ GuideTarget FindGuideTarget(const engine::Vector3& from) {
         if (!level) return t;
         if (level->path) {
             // The route's own order is the hierarchy's: the first point not yet passed is next.
-            for (Waypoint* w : level->path->GetComponentsInChildren<Waypoint>(false))
-                if (w->type == Waypoint::WaypointType::Point && !w->IsPassed()) {
-                    t.valid = true;
-                    t.point = w;
-                    t.position = w->transform().position();
-                    return t;
-                }
+            ForEachActiveWaypoint(*level->path, [&](Waypoint& w) {
+                if (w.type != Waypoint::WaypointType::Point || w.IsPassed()) return true;
+                t.valid = true;
+                t.point = &w;
+                t.position = w.transform().position();
+                return false;
+            });
+            if (t.valid) return t;
         }
         if (BusStop* end = level->end.get()) {
             t.valid = true;
@@ -146,11 +158,12 @@ void RouteGuide::PlaceMarks(const GuideTarget& target) {
         // The route ahead: the points not yet passed from the next one on, then the end stop.
         Game::Level& level = *gc->selectedLevel;
         if (level.path)
-            for (Waypoint* w : level.path->GetComponentsInChildren<Waypoint>(false)) {
-                if (points >= static_cast<size_t>(std::max(0, maxPointMarks))) break;
-                if (w->type != Waypoint::WaypointType::Point || w->IsPassed()) continue;
-                Place(Mark(points_, pointMark.get(), points++), w->transform().position());
-            }
+            ForEachActiveWaypoint(*level.path, [&](Waypoint& w) {
+                if (points >= static_cast<size_t>(std::max(0, maxPointMarks))) return false;
+                if (w.type == Waypoint::WaypointType::Point && !w.IsPassed())
+                    Place(Mark(points_, pointMark.get(), points++), w.transform().position());
+                return true;
+            });
         if (level.end) Place(Mark(stops_, stopMark.get(), stops++), BayCentre(*level.end));
     }
     for (size_t i = points; i < points_.size(); ++i)
