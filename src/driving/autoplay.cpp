@@ -89,15 +89,7 @@ void Autoplay::WriteSummary(double wallSeconds) const {
 void Autoplay::OnSceneLoaded(const std::string&) {
     pressed_ = false;
     sceneTime_ = 0;
-    // Looked up once per scene, inactive objects included: the yard switches its courses on one
-    // at a time, and searching every frame for a course the city never has cost more than the
-    // rest of a headless frame.
-    sceneHasYard_ = false;
-    for (const auto& root : engine_.roots())
-        if (root->GetComponentInChildren<YardCourse>(true)) {
-            sceneHasYard_ = true;
-            break;
-        }
+    yardLooked_ = false;
 }
 
 void Autoplay::Record(const RouteResult& r) {
@@ -144,6 +136,18 @@ void Autoplay::OnFrameUpdate(float) {
     if (sinceRouteEnded_ > options_.patience) {
         Stop("no route has ended for " + std::to_string(static_cast<int>(options_.patience)) + " seconds");
         return;
+    }
+    if (!yardLooked_) {
+        // Looked up once per scene, inactive objects included: the yard switches its courses on
+        // one at a time, and searching every frame for a course the city never has cost more
+        // than the rest of a headless frame.
+        yardLooked_ = true;
+        sceneHasYard_ = false;
+        for (const auto& root : engine_.roots())
+            if (root->GetComponentInChildren<YardCourse>(true)) {
+                sceneHasYard_ = true;
+                break;
+            }
     }
     if (auto* course = sceneHasYard_ ? engine_.FindObjectOfType<YardCourse>() : nullptr) {
         // The yard's pilot steers with the arrow buttons: a player who wants them picks them in

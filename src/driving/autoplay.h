@@ -79,6 +79,7 @@ private:
     engine::Ref<Autopilot> pilot_;
     engine::Ref<YardPilot> yardPilot_;
     bool pressed_ = false;   // the current scene's button has been pressed
+    bool yardLooked_ = false;    // sceneHasYard_ is known for the current scene
     bool sceneHasYard_ = false;  // the current scene holds a YardCourse, active or not
     float sceneTime_ = 0;    // unscaled seconds since the scene loaded
     float sinceRouteEnded_ = 0;

@@ -64,6 +64,32 @@ TEST_F(RouteGuideTest, TheGoalIsTheRoutesFirstPointNotYetPassedThenTheEndBay) {
     ExpectNear(t.position, Orvane::UI::BayCentre(*t.stop));
 }
 
+// The guide walks a list of the route's points kept between frames: it must still see the
+// route's active children as they are now.
+TEST_F(RouteGuideTest, TheGoalFollowsPointsHiddenShownRemovedAndAddedDuringTheRoute) {
+    LoadScene("test_route");
+    Frame();
+    Board();
+    GameObject& point0 = Get<Waypoint>("Point0").gameObject();
+    engine::Transform* route = point0.transform().parent();
+    ASSERT_NE(route, nullptr);
+    point0.SetActive(false);
+    ExpectNear(Goal(), PositionOf("Point1"));
+    point0.SetActive(true);
+    ExpectNear(Goal(), PositionOf("Point0"));
+    engine::DestroyImmediate(&point0);
+    ExpectNear(Goal(), PositionOf("Point1"));
+
+    GameObject* late = GameObject::Create("Late");
+    late->AddComponent<Waypoint>();
+    late->transform().SetParent(route);
+    late->transform().SetPosition(PositionOf("Point2") + Vector3{0, 0, 7});
+    Frame();
+    Pass("Point1");
+    Pass("Point2");
+    ExpectNear(Goal(), late->transform().position());
+}
+
 TEST_F(RouteGuideTest, AWorldPointLandsOnTheMapPictureThroughTheMapCamerasProjection) {
     // A camera 200 up over (10, 0, 20), looking down with north up, half a height of 100 m; the
     // map image 400 × 300, so its picture is 266.7 m across and 200 m high.
