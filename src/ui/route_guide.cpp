@@ -172,6 +172,16 @@ void RouteGuide::PlaceMarks(const GuideTarget& target) {
         if (stops_[i]) SetShown(&stops_[i]->gameObject(), false);
 }
 
+void RouteGuide::WatchForMiss(const GuideTarget& target, float distance) {
+    if (target.point != watched_) {
+        watched_ = target.point;  // only compared, never followed: a new goal starts afresh
+        closest_ = distance;
+    }
+    closest_ = std::min(closest_, distance);
+    const bool missed = target.point && closest_ < missedWithin && distance > closest_ + missedAfter;
+    SetShown(missedNotice.get(), missed);
+}
+
 void RouteGuide::LateUpdate() {
     engine::VehicleController* vehicle = engine::VehicleSceneManager::activePlayerVehicle();
     const engine::Vector3 bus = vehicle ? vehicle->transform().position() : engine::Vector3::zero();
@@ -191,10 +201,10 @@ void RouteGuide::LateUpdate() {
             a->SetLocalRotation(engine::Quaternion::Euler(0, 0, ArrowAngle(forward.normalized(), Ground(target.position - bus))));
         }
     }
-    if (engine::Text* text = distanceText.get(); text && target.valid) {
-        const int metres = static_cast<int>(std::lround(engine::Vector2::Distance(Ground(target.position), Ground(bus)) / 10.0) * 10);
-        text->text = std::to_string(metres) + " m";
-    }
+    const float distance = target.valid ? engine::Vector2::Distance(Ground(target.position), Ground(bus)) : 0.0f;
+    if (engine::Text* text = distanceText.get(); text && target.valid)
+        text->text = std::to_string(static_cast<int>(std::lround(distance / 10.0) * 10)) + " m";
+    WatchForMiss(target, distance);
     if (engine::GameObject* b = beacon.get()) {
         SetShown(b, target.valid && !atBay);
         if (target.valid) b->transform().SetPosition({target.position.x, b->transform().position().y, target.position.z});
@@ -225,7 +235,10 @@ void RouteGuide::Reflect(engine::Reflector<RouteGuide>& r) {
         .Field("busMark", &RouteGuide::busMark)
         .Field("pointMark", &RouteGuide::pointMark)
         .Field("stopMark", &RouteGuide::stopMark)
-        .Field("maxPointMarks", &RouteGuide::maxPointMarks);
+        .Field("maxPointMarks", &RouteGuide::maxPointMarks)
+        .Field("missedNotice", &RouteGuide::missedNotice)
+        .Field("missedWithin", &RouteGuide::missedWithin)
+        .Field("missedAfter", &RouteGuide::missedAfter);
 }
 
 }  // namespace Orvane::UI

@@ -66,6 +66,11 @@ public:
     engine::Ref<engine::RectTransform> pointMark;  // template, inactive
     engine::Ref<engine::RectTransform> stopMark;   // template, inactive
     int maxPointMarks = 16;
+    // Shown while the bus drives away from a route point it came close to without passing it:
+    // once it has been within `missedWithin` metres of the point and is now `missedAfter` metres
+    // further away than that closest approach. Turning back towards the point hides it again.
+    engine::Ref<engine::GameObject> missedNotice;
+    float missedWithin = 30, missedAfter = 12;
 
     void LateUpdate() override;
 
@@ -83,6 +88,10 @@ private:
     engine::RectTransform* Mark(std::vector<engine::Ref<engine::RectTransform>>& pool, const engine::RectTransform* templ, size_t i);
     void Place(engine::RectTransform* mark, const engine::Vector3& world);
 
+    void WatchForMiss(const GuideTarget& target, float distance);
+
+    const Game::Waypoint* watched_ = nullptr;  // the point the closest approach belongs to
+    float closest_ = 0;
     std::vector<engine::Ref<engine::RectTransform>> points_;
     std::vector<engine::Ref<engine::RectTransform>> stops_;
 };

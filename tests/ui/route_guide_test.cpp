@@ -90,6 +90,39 @@ TEST_F(RouteGuideTest, TheGoalFollowsPointsHiddenShownRemovedAndAddedDuringTheRo
     ExpectNear(Goal(), late->transform().position());
 }
 
+TEST_F(RouteGuideTest, DrivingOnPastAPointItCameCloseToWarnsUntilTheBusTurnsBack) {
+    LoadScene("test_route");
+    GameObject* notice = GameObject::Create("Missed");
+    RouteGuide* guide = GameObject::Create("Guide")->AddComponent<RouteGuide>();
+    guide->missedNotice = notice;
+    Board();
+    const Vector3 point = PositionOf("Point0");
+    // The bus stood off to the side and drives along a line past the point (it never enters it).
+    auto at = [&](float metres) {
+        engine::Transform& t = Vehicle().transform();
+        t.SetPosition({point.x + metres, t.position().y, point.z + 6});
+        Frame();
+        return notice->activeSelf();
+    };
+    // Boarding at the start stop, 15 m short of the point, is the closest approach so far.
+    struct Step { float metres; bool shown; const char* why; };
+    const Step steps[] = {
+        {10, false, "coming closer"},
+        {20, false, "a little past the closest approach"},
+        {27, true, "well past it: missed"},
+        {45, true, "still driving away"},
+        {15, false, "turned back towards it"},
+    };
+    for (const Step& step : steps) EXPECT_EQ(at(step.metres), step.shown) << step.metres << " m: " << step.why;
+    at(40);
+    ASSERT_TRUE(notice->activeSelf());
+    // Passing it at last: the next point, 40 m off, starts afresh, and driving away from a point
+    // the bus never came near is no miss.
+    Pass("Point0");
+    EXPECT_FALSE(notice->activeSelf());
+    EXPECT_FALSE(at(80));
+}
+
 TEST_F(RouteGuideTest, AWorldPointLandsOnTheMapPictureThroughTheMapCamerasProjection) {
     // A camera 200 up over (10, 0, 20), looking down with north up, half a height of 100 m; the
     // map image 400 × 300, so its picture is 266.7 m across and 200 m high.

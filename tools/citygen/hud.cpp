@@ -307,9 +307,15 @@ UiObj HudCanvas(const City& city) {
                  {"mapRect", Ref("hud_minimap", "RectTransform")},
                  {"busMark", Ref("hud_map_bus", "RectTransform")},
                  {"pointMark", Ref("hud_map_point", "RectTransform")},
-                 {"stopMark", Ref("hud_map_stop", "RectTransform")}});
+                 {"stopMark", Ref("hud_map_stop", "RectTransform")},
+                 {"missedNotice", Ref("hud_missed")}});
     hud.Child(Minimap(city));
     hud.Child(Direction());
+    UiObj missed = Box("hud_missed", "Missed Point", 0.5, 1, 0, -84, 460, 40);
+    missed.Active(false);
+    missed.Add(ImageC(kPanel, false));
+    missed.Child(Label("hud_missed_text", "MISSED A MARKER - TURN BACK", 0.5, 0.5, 0, 0, 450, 40, 22, "MiddleCenter", kGold));
+    hud.Child(missed);
     UiObj timer = Box("hud_timedown", "Time Down", 0.5, 1, 0, -12, 220, 64);
     timer.Add(ImageC(kPanel, false));
     timer.Child(Label("hud_timer_text", "00:00", 0.5, 0.5, 0, 0, 220, 64, 40));
