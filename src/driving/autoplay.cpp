@@ -150,10 +150,11 @@ void Autoplay::OnFrameUpdate(float) {
             }
     }
     if (auto* course = sceneHasYard_ ? engine_.FindObjectOfType<YardCourse>() : nullptr) {
-        // The yard's pilot steers with the arrow buttons: a player who wants them picks them in
-        // the settings and starts the yard again.
-        if (engine::PlayerPrefs::GetInt("ControlType", 0) != 1) {
+        // The yard's pilot steers with the arrow buttons, and drives the bus with its on-screen
+        // controls: a player who wants them picks them in the settings and starts the yard again.
+        if (engine::PlayerPrefs::GetInt("ControlType", 0) != 1 || engine::PlayerPrefs::GetInt("TouchControls", 0) != 3) {
             engine::PlayerPrefs::SetInt("ControlType", 1);
+            engine::PlayerPrefs::SetInt("TouchControls", 3);
             engine_.LoadScene(engine_.activeSceneName());
             return;
         }

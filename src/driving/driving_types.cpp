@@ -9,6 +9,7 @@
 #include "driving/yard_pilot.h"
 #include "platform/kit/kit.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/vehicle/vehicle.h"
 #include "platform/ui/graphics.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -71,6 +72,10 @@ void dur::Reflect(engine::Reflector<dur>& r) {
 void YardCourse::Reflect(engine::Reflector<YardCourse>& r) {
     r.Field("title", &YardCourse::title)
         .Field("vehicle", &YardCourse::vehicle)
+        .Field("bus", &YardCourse::bus)
+        .Field("hide", &YardCourse::hide)
+        .Field("show", &YardCourse::show)
+        .Field("arrival", &YardCourse::arrival)
         .Field("checkpoints", &YardCourse::checkpoints)
         .Field("trailer", &YardCourse::trailer)
         .Field("coupling", &YardCourse::coupling)

@@ -10,6 +10,7 @@
 #include "platform/kit/kit.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/graphics.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace {
 void AddToSaved(const char* key, int n) { engine::PlayerPrefs::SetInt(key, engine::PlayerPrefs::GetInt(key, 0) + n); }
@@ -17,6 +18,20 @@ void AddToSaved(const char* key, int n) { engine::PlayerPrefs::SetInt(key, engin
 
 void YardCourse::Start() {
     startTime_ = engine::Time::time();
+    for (auto& o : hide)
+        if (o) o->SetActive(false);
+    for (auto& o : show)
+        if (o) o->SetActive(true);
+    if (engine::VehicleController* b = bus.get()) {
+        b->transform().SetPositionAndRotation(transform().position(), transform().rotation());
+        if (engine::Rigidbody* body = b->rigidbody()) {
+            body->SetVelocity({});
+            body->SetAngularVelocity({});
+        }
+        b->handbrakeInput = 0;
+        b->canControl = true;
+        b->StartEngineInstantly();
+    }
     if (engine::CarController* car = vehicle.get()) {
         car->transform().SetPositionAndRotation(transform().position(), transform().rotation());
         if (engine::Rigidbody* body = car->rigidbody()) {
@@ -42,8 +57,15 @@ bool YardCourse::InBay(engine::Vector3 p) const {
     return std::fabs(local.x) <= 0.5f && std::fabs(local.z) <= 0.5f;
 }
 
+float YardCourse::speed() const {
+    if (const engine::VehicleController* b = bus.get()) return b->speed();
+    const engine::CarController* car = vehicle.get();
+    return car ? car->currentSpeed() : 0.0f;
+}
+
 engine::Transform* YardCourse::parkedThing() const {
     if (Trailer* t = trailer.get()) return &t->transform();
+    if (engine::VehicleController* b = bus.get()) return &b->transform();
     engine::CarController* car = vehicle.get();
     return car ? &car->transform() : nullptr;
 }
@@ -58,10 +80,10 @@ void YardCourse::Update() {
     }
     if (!checkpointsDone()) return;
     if (trailer && coupling && !coupling->coupled()) return;
+    if (arrival && !arrival->activeSelf()) return;
     engine::Transform* thing = parkedThing();
-    engine::CarController* car = vehicle.get();
-    if (!thing || !car || !InBay(thing->position())) return;
-    if (std::fabs(car->currentSpeed()) > parkedSpeed) return;
+    if (!thing || (!vehicle && !bus) || !InBay(thing->position())) return;
+    if (std::fabs(speed()) > parkedSpeed) return;
     finished_ = true;
     AddToSaved("Coins", coins);
     AddToSaved("LevelXP", xp);
@@ -79,6 +101,8 @@ void YardCourse::Fail() {
 
 void YardCourse::End() {
     if (controls) controls->SetActive(false);
+    // The bus's handbrake is its stop trigger's to pull; here it only stops taking orders.
+    if (engine::VehicleController* b = bus.get()) b->canControl = false;
     if (auto* input = engine::Engine::Get().FindObjectOfType<InputSystem>()) {
         input->motorInput = 0;
         input->steerInput = 0;

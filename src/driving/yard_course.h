@@ -10,9 +10,16 @@
 // stands still inside `bay`: the success panel shows, and the kit's plain "Coins" and "LevelXP"
 // are paid. Fail (bound to the barriers' collision items) shows the failure panel instead.
 // Either ends the course: the truck's handbrake is pulled and the controls are hidden.
+//
+// A course driven with the city bus names it in `bus` instead: it starts the bus's engine at the
+// start, and what the truck courses use (the truck, its driving rig, cameras and controls) is in
+// `hide`, the bus's own on-screen controls in `show`. Such a course also waits for `arrival`,
+// which the bus's stop trigger shows when the bus reaches the parking place; at the end the bus
+// stops taking its driver's demands (its stop trigger, not the course, pulls its handbrake).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -22,6 +29,7 @@
 
 namespace engine {
 class CarController;
+class VehicleController;
 class TrailerCoupling;
 class Text;
 }  // namespace engine
@@ -35,6 +43,10 @@ public:
 
     std::string title;
     engine::Ref<engine::CarController> vehicle;
+    engine::Ref<engine::VehicleController> bus;
+    std::vector<engine::Ref<engine::GameObject>> hide;  // hidden while this course is played
+    std::vector<engine::Ref<engine::GameObject>> show;  // shown while this course is played
+    engine::Ref<engine::GameObject> arrival;            // must be shown before the course can finish
     engine::Ref<CheckpointManager> checkpoints;
     engine::Ref<Trailer> trailer;
     engine::Ref<engine::TrailerCoupling> coupling;
@@ -52,9 +64,11 @@ public:
     bool finished() const { return finished_; }
     bool failed() const { return failed_; }
     bool checkpointsDone() const;
+    // km/h along the driven vehicle's heading (bus or truck), 0 without one.
+    float speed() const;
     // Whether a world point lies inside the bay's rectangle (height ignored).
     bool InBay(engine::Vector3 p) const;
-    // The thing that must stop in the bay: the trailer's body, else the truck's.
+    // The thing that must stop in the bay: the trailer's body, else the bus's or the truck's.
     engine::Transform* parkedThing() const;
     // Seconds of game time since the course started.
     float elapsed() const;

@@ -11,6 +11,8 @@
 #include "platform/core/prefs.h"
 #include "platform/kit/kit.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/touch_controls.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace citybus::driving {
 
@@ -195,18 +197,51 @@ void YardPilot::Drive(YardCourse& course, InputSystem& in, engine::CarController
     }
 }
 
+void YardPilot::DriveBus(YardCourse& course, engine::VehicleTouchControls& touch) {
+    engine::VehicleController* bus = course.bus.get();
+    engine::Transform* bay = course.bay.get();
+    if (!bus || !bay) return;
+    engine::Vector3 target;
+    float kmh = 18;
+    CheckpointManager* m = course.checkpoints.get();
+    if (m && !course.checkpointsDone()) {
+        const int i = m->currentCheckpoint;
+        if (i < 0 || i >= static_cast<int>(m->checkpoints.size()) || !m->checkpoints[i]) return;
+        activity_ = "to checkpoint " + std::to_string(i);
+        target = m->checkpoints[i]->transform().position();
+    } else {
+        // Along the bay's line, aiming past its far end; the stop line ends the drive.
+        activity_ = "into the bay";
+        const engine::Vector3 local = bay->InverseTransformPoint(bus->transform().position());
+        const float length = bay->lossyScale().z;
+        const float along = local.z * length;  // metres past the bay's middle
+        target = bay->position() + bay->forward() * std::max(along + 12.0f, length * 0.5f + 4.0f);
+        kmh = along > -length ? 7.0f : 12.0f;
+    }
+    const engine::Vector3 local = bus->transform().InverseTransformPoint(target);
+    const float angle = std::atan2(local.x, local.z) * kRad;
+    if (std::fabs(angle) > 30) kmh = std::min(kmh, 8.0f);
+    const float wanted = std::clamp(angle / bus->maxSteerAngle, -1.0f, 1.0f);
+    const Keys k = keys_.Step(engine::Time::time(), wanted, kmh / 3.6f, bus->controls.current().steer, bus->speed() / 3.6f);
+    // A finger goes down and comes up only when the press changes.
+    if (k.up != pressed_.up) k.up ? touch.GasDown() : touch.GasUp();
+    if (k.down != pressed_.down) k.down ? touch.BrakeDown() : touch.BrakeUp();
+    if (k.left != pressed_.left) k.left ? touch.LeftDown() : touch.LeftUp();
+    if (k.right != pressed_.right) k.right ? touch.RightDown() : touch.RightUp();
+    pressed_ = k;
+}
+
 void YardPilot::Update() {
     auto& engine = engine::Engine::Get();
     if (!course_) {
         course_ = engine.FindObjectOfType<YardCourse>();
         phase_ = Phase::Couple;
         reported_ = false;
+        keys_.Release();
+        pressed_ = {};
     }
     YardCourse* course = course_.get();
-    auto* in = engine.FindObjectOfType<InputSystem>();
-    if (!course || !in) return;
-    engine::CarController* car = in->controller.get();
-    if (!car) return;
+    if (!course) return;
     if (course->finished() || course->failed()) {
         if (!reported_) {
             reported_ = true;
@@ -225,6 +260,14 @@ void YardPilot::Update() {
         if (engine::Time::unscaledTime() - endedAt_ > reactionTime && PressResult(course->finished())) course_ = nullptr;
         return;
     }
+    if (course->bus) {
+        if (auto* touch = engine.FindObjectOfType<engine::VehicleTouchControls>(); touch && touch->shown()) DriveBus(*course, *touch);
+        return;
+    }
+    auto* in = engine.FindObjectOfType<InputSystem>();
+    if (!in) return;
+    engine::CarController* car = in->controller.get();
+    if (!car) return;
     Drive(*course, *in, *car);
 }
 

@@ -9,12 +9,18 @@
 // or, towing, stops past the bay and reverses the trailer in, steering the truck so that the
 // hitch angle pulls the trailer onto the bay's centre line. A trailer that swings too far is
 // pulled straight again before it tries once more.
+//
+// On the course driven with the city bus it works the bus's own on-screen controls (the pedals
+// and the arrow buttons of VehicleTouchControls, shown when "TouchControls" is 3) with on/off
+// presses through a KeyDriver: through the lit checkpoints, then straight into the bay, where
+// the bus's stop trigger pulls the handbrake at the stop line.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "driving/autopilot.h"
+#include "driving/key_driver.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
@@ -22,6 +28,7 @@
 
 namespace engine {
 class CarController;
+class VehicleTouchControls;
 }
 class InputSystem;
 class YardCourse;
@@ -46,6 +53,7 @@ private:
     enum class Phase { Couple, Checkpoints, IntoBay, PastBay, ReverseIn, Straighten, Parked };
 
     void Drive(YardCourse& course, InputSystem& in, engine::CarController& car);
+    void DriveBus(YardCourse& course, engine::VehicleTouchControls& touch);
     void Forward(InputSystem& in, engine::CarController& car, engine::Vector3 target, float speed);
     void Backward(InputSystem& in, engine::CarController& car, float steer, float speed);
     void ReverseTrailer(YardCourse& course, InputSystem& in, engine::CarController& car);
@@ -61,6 +69,8 @@ private:
     float phaseSince_ = 0;
     int straightenings_ = 0;
     std::string activity_ = "waiting";
+    KeyDriver keys_;
+    Keys pressed_;
 };
 
 }  // namespace citybus::driving

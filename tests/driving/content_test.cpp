@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "driving/autoplay.h"
+#include "driving/checkpoints.h"
+#include "driving/yard_course.h"
 #include "game/game_controller.h"
 #include "platform/core/core.h"
 #include "platform/vehicle/vehicle.h"
@@ -105,13 +107,27 @@ TEST(Content, TheYardPilotFinishesEveryYardCourseInOrderThroughTheDriversControl
     {
         citybus::content::HeadlessGame game(dataDir.string());
         game.Load("drift");
-        results = game.Autoplay(6, 1800.0, nullptr);
+        results = game.Autoplay(7, 1800.0, nullptr);
         EXPECT_EQ(engine::PlayerPrefs::GetInt("ControlType"), 1) << "the pilot steers with the arrow buttons";
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("TouchControls"), 3) << "the pilot drives the bus with its on-screen controls";
         EXPECT_GT(engine::PlayerPrefs::GetInt("LevelXP"), 0);
+        // The last course is the bus's: its stop trigger met the stop line (the handbrake is
+        // full on, the engine running) and the parking place (the arrival sign up, the guide
+        // arrow gone).
+        auto* course = game.engine().FindObjectOfType<YardCourse>();
+        ASSERT_TRUE(course && course->bus);
+        EXPECT_TRUE(course->finished());
+        EXPECT_EQ(course->bus->handbrakeInput, 1.0f);
+        EXPECT_TRUE(course->bus->engineRunning);
+        ASSERT_TRUE(course->arrival);
+        EXPECT_TRUE(course->arrival->activeSelf());
+        auto* trigger = course->bus->GetComponentInChildren<dur>();
+        ASSERT_TRUE(trigger && trigger->yonet);
+        EXPECT_FALSE(trigger->yonet->activeSelf());
     }
     std::filesystem::remove_all(dataDir);
     for (const auto& r : results) std::printf("Yard %d %-22s %8.1fs%s\n", r.level, r.name.c_str(), r.gameTime, r.finished ? "" : "  FAILED");
-    ASSERT_EQ(results.size(), 6u) << "the run stopped before every course ended";
+    ASSERT_EQ(results.size(), 7u) << "the run stopped before every course ended";
     int coins = 0;
     for (size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(results[i].name);

@@ -3,8 +3,8 @@
 // routes: a spawn point, a path of waypoints with their five markers, two distinct stops with six
 // sensors each, containers of two stops with routes that start there, and a vehicle template
 // for every vehicle number the garage offers. The practice yard holds its courses, each with its
-// checkpoints wired to its manager and a finish bay, two of them with a trailer to couple, and
-// the garage offers a way into it.
+// checkpoints wired to its manager and a finish bay, two of them with a trailer to couple and one
+// driven with the city bus and its stop trigger, and the garage offers a way into it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +34,7 @@
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
+#include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "tools/content_support.h"
 
@@ -276,7 +277,7 @@ TEST_F(SceneValidator, DrivingScenesHoldPlayableLevelsRoutesAndVehicles) {
     EXPECT_GE(driving, 1);
 }
 
-TEST_F(SceneValidator, TheYardHoldsSixCoursesWiredToTheirCheckpointsAndTheGarageLeadsThere) {
+TEST_F(SceneValidator, TheYardHoldsSevenCoursesWiredToTheirCheckpointsAndTheGarageLeadsThere) {
     auto garage = Build("Garage");
     bool way = false;
     for (engine::Button* b : AllOf<engine::Button>(*garage))
@@ -288,7 +289,7 @@ TEST_F(SceneValidator, TheYardHoldsSixCoursesWiredToTheirCheckpointsAndTheGarage
     auto yard = Build("drift");
     auto loaders = AllOf<LevelLoader>(*yard);
     ASSERT_EQ(loaders.size(), 1u);
-    ASSERT_GE(loaders[0]->Levels.size(), 6u);
+    ASSERT_GE(loaders[0]->Levels.size(), 7u);
     auto rigs = AllOf<InputSystem>(*yard);
     ASSERT_EQ(rigs.size(), 1u);
     EXPECT_TRUE(rigs[0]->GetComponent<engine::KitHorn>() && rigs[0]->GetComponent<engine::CameraManager>());
@@ -309,13 +310,41 @@ TEST_F(SceneValidator, TheYardHoldsSixCoursesWiredToTheirCheckpointsAndTheGarage
     }
     EXPECT_GT(surfaces, 0);
 
-    int trailers = 0;
+    int trailers = 0, buses = 0;
     for (const auto& level : loaders[0]->Levels) {
         ASSERT_TRUE(level);
         SCOPED_TRACE(level->name());
         auto* course = level->GetComponent<YardCourse>();
         ASSERT_NE(course, nullptr);
-        EXPECT_EQ(course->vehicle.get(), cars[0]);
+        if (course->bus) {
+            // The city bus with its stop trigger: on the bus, braking that bus, showing the
+            // arrival the course waits for and hiding the guide; a stop obstacle in the bay; the
+            // truck's rig out of the way and the bus's own on-screen controls in.
+            ++buses;
+            EXPECT_EQ(course->vehicle.get(), nullptr);
+            EXPECT_EQ(course->bus->gameObject().tag(), "Player");
+            EXPECT_EQ(course->bus->wheels.size(), 4u);
+            auto triggers = course->bus->GetComponentsInChildren<dur>(true);
+            ASSERT_EQ(triggers.size(), 1u);
+            EXPECT_EQ(triggers[0]->muhtardur.get(), course->bus.get());
+            ASSERT_TRUE(course->arrival && triggers[0]->finish);
+            EXPECT_EQ(triggers[0]->finish.get(), course->arrival.get());
+            EXPECT_FALSE(course->arrival->activeSelf());
+            ASSERT_TRUE(triggers[0]->yonet);
+            EXPECT_TRUE(triggers[0]->GetComponent<engine::BoxCollider>() && triggers[0]->GetComponent<engine::BoxCollider>()->isTrigger);
+            int stops = 0;
+            for (auto* c : level->GetComponentsInChildren<engine::BoxCollider>(true)) stops += c->gameObject().tag() == "engel2";
+            EXPECT_GT(stops, 0) << "no stop obstacle on the bus course";
+            std::set<engine::GameObject*> hidden;
+            for (const auto& o : course->hide) hidden.insert(o.get());
+            EXPECT_TRUE(hidden.count(&cars[0]->gameObject()) && hidden.count(&rigs[0]->gameObject())) << "the truck and its rig stay";
+            bool touch = false;
+            for (const auto& o : course->show) touch |= o && o->GetComponent<engine::VehicleTouchControls>();
+            EXPECT_TRUE(touch) << "the bus course shows no on-screen controls for the bus";
+            EXPECT_FALSE(level->GetComponentsInChildren<engine::VehicleCamera>(true).empty());
+        } else {
+            EXPECT_EQ(course->vehicle.get(), cars[0]);
+        }
         ASSERT_TRUE(course->checkpoints);
         EXPECT_EQ(course->checkpoints->currentCheckpoint, -1) << "the first call must light checkpoint 0";
         EXPECT_GE(course->checkpoints->checkpoints.size(), 3u);
@@ -347,6 +376,7 @@ TEST_F(SceneValidator, TheYardHoldsSixCoursesWiredToTheirCheckpointsAndTheGarage
         }
     }
     EXPECT_GE(trailers, 2);
+    EXPECT_EQ(buses, 1);
     int obstacles = 0;
     for (engine::CollisionItem* item : AllOf<engine::CollisionItem>(*yard)) {
         if (!item->failsCourse) continue;

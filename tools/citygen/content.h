@@ -41,6 +41,10 @@ constexpr const char* kRemoveAdsProductId = "citybus.removeads";
 Json YardScene();
 void AddYardContent(std::vector<ContentFile>& out);
 
+// The city bus's template (what prefabs/bus_city.json holds), for a scene that drives it with
+// more on it than the prefab carries.
+Json CityBusObject();
+
 // Prefab paths the scenes refer to.
 std::string StopPrefab(Tightness t);
 std::string VehiclePrefab(const VehicleShape& v);

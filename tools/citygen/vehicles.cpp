@@ -190,6 +190,8 @@ Json ShowroomModel(const VehicleShape& v, int number) {
 
 }  // namespace
 
+Json CityBusObject() { return VehicleTemplate(VehicleShapes()[0], 0); }
+
 std::string VehiclePrefab(const VehicleShape& v) { return "prefabs/" + v.id + ".json"; }
 std::string ShowroomPrefab(const VehicleShape& v) { return "prefabs/" + v.id + "_showroom.json"; }
 

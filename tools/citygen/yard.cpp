@@ -1,5 +1,6 @@
 // The practice yard "drift": a paved yard beside the city where the kit truck is driven through
-// six courses of rising difficulty, two of them with a trailer to couple and reverse into a bay.
+// six courses of rising difficulty, two of them with a trailer to couple and reverse into a bay,
+// and a seventh driven with the city bus itself, which ends at a bus bay with a stop line.
 //
 // One truck, one driving rig (InputSystem with the kit's horn and camera manager) and one
 // interface serve every course; LevelLoader shows the course saved under "TruckLevelID". A
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "citygen/bay.h"
 #include "citygen/content.h"
+#include "citygen/hud.h"
 #include "citygen/scene_kit.h"
 #include "citygen/ui_kit.h"
 
@@ -212,6 +215,7 @@ struct CourseDef {
     double bayWidth = 4.5, bayLength = 10;
     bool trailer = false;
     Place trailerAt;
+    bool bus = false;  // driven with the city bus instead of the truck
     int coins = 100, xp = 10;
 };
 
@@ -293,7 +297,67 @@ std::vector<CourseDef> Courses() {
         d.xp = 40;
         c.push_back(d);
     }
+    {
+        CourseDef d;
+        d.title = "7. CITY BUS STOP";
+        d.bus = true;
+        d.checkpoints = {{0, 40, 0}, {8, 80, 15}, {14, 120, 0}};
+        d.cones = {{-4.5, 40}, {4.5, 40}, {20, 100}};
+        d.bay = {14, 160, 0};
+        d.bayWidth = 4.5;
+        d.bayLength = 16;
+        // A lane of barriers each side of the bay, 2 m clear of the bus's sides.
+        d.barriers = {{{9.8, 160, 0}, 16}, {{18.2, 160, 0}, 16}};
+        d.coins = 450;
+        d.xp = 45;
+        c.push_back(d);
+    }
     return c;
+}
+
+// Every id and reference of a template given a prefix, so that it can stand in a scene beside
+// objects of the same ids; the root takes `rootId`.
+void PrefixIds(Json& j, const std::string& prefix, const std::string& rootId) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if ((it.key() == "id" || it.key() == "ref") && it->is_string()) {
+                const std::string v = it->get<std::string>();
+                *it = v == "vehicle" ? rootId : prefix + v;
+            } else {
+                PrefixIds(*it, prefix, rootId);
+            }
+        }
+    } else if (j.is_array()) {
+        for (auto& e : j) PrefixIds(e, prefix, rootId);
+    }
+}
+
+// The city bus for the bus course: the driving scene's own bus, with a guide arrow over it that
+// points at the lit checkpoint, and at its nose the stop trigger (`dur`) that pulls the handbrake
+// on a stop obstacle and, at the parking place, shows `arrival` and hides the guide.
+Json CourseBus(const std::string& course, const std::string& arrival) {
+    const std::string id = course + "_bus";
+    Json bus = CityBusObject();
+    PrefixIds(bus, id + "_", id);
+    if (!bus.contains("children")) bus["children"] = Json::array();
+    const std::string guide = id + "_guide";
+    bus["children"].push_back(Obj(guide, "Guide Arrow")
+                                  .Pos({0, 4.4, 0})
+                                  .Add(Json{{"type", "TurnSignalFlasher"}, {"isActive", true}, {"pointer", Ref(guide + "_pointer")}, {"interval", Num(0.4)}})
+                                  .Child(Obj(guide + "_pointer", "Pointer")
+                                             .Child(Cube(guide + "_shaft", "Shaft", {0, 0, -0.3}, {0.4, 0.25, 1.8}, "checkpoint"))
+                                             .Child(Obj(guide + "_head", "Head").Pos({0, 0, 0.8}).Euler({0, 45, 0}).Scale({1.0, 0.25, 1.0}).Add(
+                                                 MeshFilter("cube")).Add(MeshRenderer("checkpoint"))))
+                                  .Build());
+    bus["children"].push_back(Obj(id + "_stop_sensor", "Stop Sensor")
+                                  .Pos({0, 1.0, kOriginBehindNose - 0.4})
+                                  .Add(BoxCollider({2.0, 1.2, 0.6}, {}, true))
+                                  .Add(Json{{"type", "dur"},
+                                            {"muhtardur", Ref(id, "VehicleController")},
+                                            {"finish", Ref(arrival)},
+                                            {"yonet", Ref(guide)}})
+                                  .Build());
+    return bus;
 }
 
 Json Course(const CourseDef& d, int index, bool last) {
@@ -302,17 +366,27 @@ Json Course(const CourseDef& d, int index, bool last) {
     c.Pos({d.start.x, 0.1, d.start.z}).Euler({0, d.start.heading, 0});
     Json course{{"type", "YardCourse"},
                 {"title", d.title},
-                {"vehicle", Ref("truck", "CarController")},
                 {"checkpoints", Ref(id + "_checkpoints", "CheckpointManager")},
                 {"bay", Ref(id + "_bay")},
                 {"successPanel", Ref("yard_success")},
                 {"failurePanel", Ref("yard_failure")},
-                {"controls", Ref("yard_controls")},
+                {"controls", Ref(d.bus ? "hud_touch" : "yard_controls")},
                 {"titleText", Ref("yard_title", "Text")},
                 {"resultText", Ref("yard_result", "Text")},
                 {"coins", d.coins},
                 {"xp", d.xp},
                 {"lastCourse", last}};
+    if (d.bus) {
+        // The truck, its rig, cameras and controls make way for the bus and its own.
+        course["bus"] = Ref(id + "_bus", "VehicleController");
+        course["hide"] = Json::array({Ref("truck"), Ref("rig"), Ref("yard_cam_follow"), Ref("yard_cam_top"), Ref("yard_cam_back"), Ref("yard_controls")});
+        course["show"] = Json::array({Ref("hud_touch")});
+        course["arrival"] = Ref(id + "_parked");
+        // Shown only when chosen, so that the bus's controller wakes only on its own course.
+        c.Active(false);
+    } else {
+        course["vehicle"] = Ref("truck", "CarController");
+    }
     if (d.trailer) {
         course["trailer"] = Ref(id + "_trailer", "Trailer");
         course["coupling"] = Ref(id + "_trailer_hitch", "TrailerCoupling");
@@ -327,7 +401,10 @@ Json Course(const CourseDef& d, int index, bool last) {
         cps.Child(CheckpointGate(cid, id, d.checkpoints[i]));
         list.push_back(Ref(cid));
     }
-    cps.Add(Json{{"type", "CheckpointManager"}, {"currentCheckpoint", -1}, {"checkpoints", list}, {"fLight", Ref("truck", "TurnSignalFlasher")}});
+    cps.Add(Json{{"type", "CheckpointManager"},
+                 {"currentCheckpoint", -1},
+                 {"checkpoints", list},
+                 {"fLight", d.bus ? Ref(id + "_bus_guide", "TurnSignalFlasher") : Ref("truck", "TurnSignalFlasher")}});
     // The parts stand in yard coordinates: the course object is at the origin.
     Obj parts(id + "_parts", "Parts");
     parts.Child(cps);
@@ -353,6 +430,32 @@ Json Course(const CourseDef& d, int index, bool last) {
                         .Child(Cube(id + "_help_shaft", "Shaft", {0, 0, -0.6}, {0.5, 0.3, 2.4}, "checkpoint"))
                         .Child(Obj(id + "_help_head", "Head").Pos({0, 0, 0.8}).Euler({0, 45, 0}).Scale({1.3, 0.3, 1.3}).Add(MeshFilter("cube")).Add(
                             MeshRenderer("checkpoint"))));
+    }
+    if (d.bus) {
+        // The stop line across the bay's far end: a stop obstacle for the bus's stop trigger.
+        const double stopZ = d.bay.z + d.bayLength / 2 - 1.2;
+        parts.Child(Obj(id + "_stop_line", "Stop Line")
+                        .Tag("engel2")
+                        .Pos({d.bay.x, 0, stopZ})
+                        .Add(BoxCollider({d.bayWidth, 2, 0.4}, {0, 1, 0}, true))
+                        .Child(Obj(id + "_stop_line_paint", "Paint").Pos({0, 0.04, 0}).Scale({d.bayWidth, 0.01, 0.4}).Add(MeshFilter("cube")).Add(
+                            FlatRenderer("stop_line"))));
+        // Lit on arrival: a green board over the bay's end.
+        parts.Child(Obj(id + "_parked", "Parked Sign")
+                        .Active(false)
+                        .Pos({d.bay.x, 0, d.bay.z + d.bayLength / 2 + 1})
+                        .Child(Cube(id + "_parked_board", "Board", {0, 4.2, 0}, {4.5, 1.2, 0.2}, "parked_sign"))
+                        .Child(Obj(id + "_parked_post", "Post").Pos({0, 1.8, 0}).Scale({0.2, 1.8, 0.2}).Add(MeshFilter("cylinder")).Add(
+                            MeshRenderer("shelter_frame"))));
+        c.Child(CourseBus(id, id + "_parked"));
+        // The driving scene's camera: it follows the active player vehicle, the bus.
+        c.Child(Obj(id + "_camera", "Bus Camera")
+                    .Tag("MainCamera")
+                    .Pos({0, 6, -15})
+                    .Add(Camera(60, 0, false, 5, 900))
+                    .Add(Json{{"type", "VehicleCamera"}, {"firstPersonOffset", Json::array({kDriverEye[0], kDriverEye[1], kDriverEye[2]})}})
+                    .Add(AudioListener())
+                    .Build());
     }
     c.Child(parts);
     return c.Build();
@@ -458,6 +561,10 @@ Json Interface() {
     header.Add(Json{{"type", "Timer"}, {"timerLabel", Ref("yard_timer", "Text")}});
     ui.Child(header);
     ui.Child(Controls());
+    // The city bus's on-screen controls, shown by the bus course.
+    UiObj touch = BusTouchControls();
+    touch.Active(false);
+    ui.Child(touch);
     ui.Child(ResultPanel("yard_success", "COURSE COMPLETE", kGreen, true));
     ui.Child(ResultPanel("yard_failure", "COURSE FAILED", kRed, false));
     return ui.Build();
@@ -603,6 +710,8 @@ void AddYardContent(std::vector<ContentFile>& out) {
         {"truck_paint", "Standard", {0.85, 0.55, 0.10}},
         {"trailer_paint", "Standard", {0.55, 0.60, 0.68}},
         {"lamp_amber", "Self-Illumin/Diffuse", {1, 0.6, 0.05}},
+        {"stop_line", "Unlit/Color", {0.85, 0.1, 0.08}},
+        {"parked_sign", "Self-Illumin/Diffuse", {0.2, 0.85, 0.3}},
     };
     for (const auto& m : materials)
         out.push_back({std::string(kMaterials) + m.name + ".json", ToText(Json{{"shader", m.shader}, {"color", Colour(m.colour)}})});
