@@ -15,6 +15,7 @@
 #include "driving/yard_course.h"
 #include "game/game_controller.h"
 #include "platform/core/core.h"
+#include "platform/input/input.h"
 #include "platform/vehicle/vehicle.h"
 #include "platform/core/prefs.h"
 #include "tools/content_support.h"
@@ -138,6 +139,33 @@ TEST(Content, TheYardPilotFinishesEveryYardCourseInOrderThroughTheDriversControl
         EXPECT_EQ(results[i].balance, coins) << "each course pays the kit's coins";
     }
     EXPECT_NE(citybus::driving::Autoplay::ReportLine(results[0]).find("\"mode\":\"Yard\""), std::string::npos);
+}
+
+TEST(Content, DrivenFlatOutAcrossTheYardTheBusStaysOnTheGround) {
+    // The bus course, the up key held for a minute and a half: the bus reaches its top speed,
+    // leaves the pavement and must be stopped by the yard's wall, not drive off the ground.
+    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-yard-edge-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    {
+        citybus::content::HeadlessGame game(dataDir.string());
+        engine::PlayerPrefs::SetInt("TruckLevelID", 6);
+        game.Load("drift");
+        engine::Engine& engine = game.engine();
+        engine::Input::InjectKey(engine::KeyCode::UpArrow, true);
+        float lowest = 0, farthest = 0;
+        for (int frame = 0; frame < 60 * 90; ++frame) {
+            engine.Frame(1.0f / 60.0f);
+            auto* course = engine.FindObjectOfType<YardCourse>();
+            ASSERT_TRUE(course && course->bus);
+            const engine::Vector3 p = course->bus->transform().position();
+            lowest = std::min(lowest, p.y);
+            farthest = std::max(farthest, p.z);
+        }
+        engine::Input::InjectKey(engine::KeyCode::UpArrow, false);
+        EXPECT_GT(farthest, 320.0f) << "the bus never left the pavement";
+        EXPECT_GT(lowest, -1.0f) << "the bus fell off the ground";
+    }
+    std::filesystem::remove_all(dataDir);
 }
 
 }  // namespace

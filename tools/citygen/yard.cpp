@@ -591,6 +591,23 @@ Json Ground() {
     Obj grass("yard_grass", "Grass");
     grass.Pos({0, -0.05, 100}).Scale({60, 1, 60}).Add(MeshFilter("plane")).Add(FlatRenderer("grass")).Add(BoxCollider({10, 1, 10}, {0, -0.5, 0}));
     yard.Child(grass);
+    // A wall round the grass: whatever is driven flat out across the yard stops there instead of
+    // driving off the edge of the ground.
+    const double gx = 300, gz0 = -200, gz1 = 400, wallH = 1.6, wallT = 1.0;
+    const struct {
+        const char* id;
+        double x, z, sx, sz;
+    } walls[] = {{"yard_wall_n", 0, gz1, 2 * gx + wallT, wallT},
+                 {"yard_wall_s", 0, gz0, 2 * gx + wallT, wallT},
+                 {"yard_wall_e", gx, (gz0 + gz1) / 2, wallT, gz1 - gz0},
+                 {"yard_wall_w", -gx, (gz0 + gz1) / 2, wallT, gz1 - gz0}};
+    for (const auto& w : walls)
+        yard.Child(Obj(w.id, "Wall")
+                       .Pos({w.x, wallH / 2, w.z})
+                       .Scale({w.sx, wallH, w.sz})
+                       .Add(MeshFilter("cube"))
+                       .Add(MeshRenderer("barrier"))
+                       .Add(BoxCollider({1, 1, 1})));
     int n = 0;
     for (double z : {-40.0, 60.0, 160.0, 260.0})
         for (double x : {-50.0, 50.0}) {
