@@ -20,7 +20,8 @@ struct Options {
     std::optional<int> frames;
     bool frameStats = false;
     std::optional<int> quality;
-    std::optional<float> renderScale;
+    std::optional<float> renderScale;         // wins over the player's stored choice
+    std::optional<float> defaultRenderScale;  // gives way to it
     bool humanDriver = false;  // --driver human
     bool driverGiven = false;
     std::optional<unsigned> seed;

@@ -16,6 +16,7 @@
 #include "app/cli.h"
 #include "app/composition.h"
 #include "driving/autoplay.h"
+#include "garage/settings.h"
 #include "platform/core/core.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/quality.h"
@@ -147,6 +148,10 @@ public:
         }
 
         if (opt_.quality) engine::QualitySettings::SetQualityLevel(*opt_.quality, true);
+        // The render scale: the caller's default (the page's, lower on HiDPI phones), then the
+        // player's stored choice, then a --render-scale that overrides both (benchmarks).
+        if (opt_.defaultRenderScale) engine::QualitySettings::SetRenderScale(*opt_.defaultRenderScale);
+        Settings::ApplyStoredRenderScale();
         if (opt_.renderScale) engine::QualitySettings::SetRenderScale(*opt_.renderScale);
         wallStart_ = std::chrono::steady_clock::now();
         if (engine::GameWindow* window = world_->window.get()) {

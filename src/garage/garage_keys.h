@@ -26,6 +26,8 @@
 //   "Fullscreen"                     int    settings toggle (3 on, 0 off)       settings, settings loader
 //   "ControlType"                    int    settings scheme drop-down           driver input
 //                                           (0 wheel, 1 arrows, 3 tilt)
+//   "RenderScale"                    int    settings drop-down (index)          settings; start-up applies it
+//   "TouchControls"                  int    settings toggle (3 on, 0 off)       vehicle touch controls
 //
 // The encrypted keys of the newer code are in progress/player_prefs_util.h.
 #pragma once

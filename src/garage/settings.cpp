@@ -1,11 +1,13 @@
 #include "garage/settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
 #include "platform/core/prefs.h"
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/image_effects.h"
 #include "platform/render/quality.h"
@@ -46,6 +48,28 @@ int Settings::DropIndexOf(int controlType) { return controlType == 3 ? 2 : contr
 
 bool Settings::IsOn(const char* key) { return engine::PlayerPrefs::GetInt(key) == kYes; }
 
+const std::vector<float>& Settings::RenderScales() {
+    static const std::vector<float> scales{1.0f, 0.85f, 0.7f, 0.5f};
+    return scales;
+}
+
+int Settings::RenderScaleIndexOf(float scale) {
+    const auto& scales = RenderScales();
+    int best = 0;
+    for (int i = 1; i < static_cast<int>(scales.size()); ++i)
+        if (std::abs(scales[static_cast<size_t>(i)] - scale) < std::abs(scales[static_cast<size_t>(best)] - scale)) best = i;
+    return best;
+}
+
+bool Settings::ApplyStoredRenderScale() {
+    if (!engine::PlayerPrefs::HasKey("RenderScale")) return false;
+    const int index = engine::PlayerPrefs::GetInt("RenderScale");
+    const auto& scales = RenderScales();
+    if (index < 0 || index >= static_cast<int>(scales.size())) return false;
+    engine::QualitySettings::SetRenderScale(scales[static_cast<size_t>(index)]);
+    return true;
+}
+
 void Settings::Start() {
     // Setting a control raises its change event, which runs the bound operation as a press would.
     SetToggle(AmbientSound, IsOn("AmbientSound"));
@@ -62,6 +86,14 @@ void Settings::Start() {
     if (engine::Slider* s = volumeSlider.get()) s->SetValueWithoutNotify(engine::PlayerPrefs::GetFloat("SoundVolume", 1));
     if (engine::Toggle* t = fullscreenToggle.get()) t->SetIsOnWithoutNotify(IsOn("Fullscreen"));
     if (engine::Dropdown* d = controlDrop.get()) d->SetValueWithoutNotify(DropIndexOf(engine::PlayerPrefs::GetInt("ControlType")));
+    // The scale the game draws at now: the stored choice, or the platform's default before one.
+    if (engine::Dropdown* d = renderScaleDrop.get()) d->SetValueWithoutNotify(RenderScaleIndexOf(engine::QualitySettings::renderScale()));
+    // A touch screen always shows the controls, so there the toggle shows on and cannot be changed.
+    if (engine::Toggle* t = touchToggle.get()) {
+        const bool touchScreen = engine::Input::touchScreenPresent();
+        t->SetIsOnWithoutNotify(touchScreen || IsOn("TouchControls"));
+        t->interactable = !touchScreen;
+    }
 }
 
 void Settings::Set_AmbientSound() { StartCoroutine(AmbiantSound_Save()); }
@@ -130,6 +162,18 @@ void Settings::SetControlType() {
     if (engine::Dropdown* d = controlDrop.get()) engine::PlayerPrefs::SetInt("ControlType", ControlTypeOf(d->value()));
 }
 
+void Settings::SetRenderScale() {
+    engine::Dropdown* d = renderScaleDrop.get();
+    if (!d) return;
+    const int index = std::clamp(d->value(), 0, static_cast<int>(RenderScales().size()) - 1);
+    engine::PlayerPrefs::SetInt("RenderScale", index);
+    engine::QualitySettings::SetRenderScale(RenderScales()[static_cast<size_t>(index)]);
+}
+
+void Settings::SetTouchControls() {
+    if (touchToggle) Store("TouchControls", ToggleOn(touchToggle));
+}
+
 void Settings::Open() {
     if (engine::GameObject* p = panel.get()) p->SetActive(true);
 }
@@ -147,7 +191,9 @@ void Settings::Reflect(engine::Reflector<Settings>& r) {
         .Field("volumeSlider", &Settings::volumeSlider)
         .Field("fullscreenToggle", &Settings::fullscreenToggle)
         .Field("controlDrop", &Settings::controlDrop)
-        .Field("panel", &Settings::panel);
+        .Field("panel", &Settings::panel)
+        .Field("renderScaleDrop", &Settings::renderScaleDrop)
+        .Field("touchToggle", &Settings::touchToggle);
     r.Method("Set_AmbientSound", &Settings::Set_AmbientSound)
         .Method("Set_Shaft", &Settings::Set_Shaft)
         .Method("Set_AmplifyColor", &Settings::Set_AmplifyColor)
@@ -159,6 +205,8 @@ void Settings::Reflect(engine::Reflector<Settings>& r) {
         .Method("SetVolume", &Settings::SetVolume)
         .Method("SetFullscreen", &Settings::SetFullscreen)
         .Method("SetControlType", &Settings::SetControlType)
+        .Method("SetRenderScale", &Settings::SetRenderScale)
+        .Method("SetTouchControls", &Settings::SetTouchControls)
         .Method("Open", &Settings::Open)
         .Method("Close", &Settings::Close);
 }

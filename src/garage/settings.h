@@ -8,9 +8,14 @@
 //   "SoundVolume"  float 0-1, the volume of all sound (AudioListener::volume); 1 when absent
 //   "Fullscreen"   3 = full screen, 0 = a window
 //   "ControlType"  the steering scheme: 0 on-screen wheel, 1 arrow buttons, 3 tilt
+//   "RenderScale"  the render-scale drop-down's index into Settings::RenderScales(); absent until
+//                  the player picks one, so the platform's default (a lower one on HiDPI phones)
+//                  holds until then
+//   "TouchControls" 3 = the on-screen driving controls also without a touch screen, 0 = not
 //
 // The stored resolution and full-screen choice are applied to the window by SettingsLoader at the
-// next scene start; the panel's full-screen toggle also switches at once. The panel is built to
+// next scene start; the panel's full-screen toggle also switches at once. The render scale applies
+// at once and, stored, at start-up (ApplyStoredRenderScale). The panel is built to
 // be opened from any scene: Open and Close show and hide `panel`; a scene without a loader still
 // stores every choice.
 #pragma once
@@ -43,6 +48,9 @@ public:
     engine::Ref<engine::Toggle> fullscreenToggle;
     engine::Ref<engine::Dropdown> controlDrop;
     engine::Ref<engine::GameObject> panel;
+    // The render-scale drop-down ("100%" … "50%") and the touch-controls toggle.
+    engine::Ref<engine::Dropdown> renderScaleDrop;
+    engine::Ref<engine::Toggle> touchToggle;
 
     void Set_AmbientSound();
     void Set_Shaft();
@@ -55,6 +63,8 @@ public:
     void SetVolume();
     void SetFullscreen();
     void SetControlType();
+    void SetRenderScale();
+    void SetTouchControls();
     void Open();
     void Close();
 
@@ -65,6 +75,12 @@ public:
     static int ControlTypeOf(int dropIndex);
     static int DropIndexOf(int controlType);
     static bool IsOn(const char* key);
+    // The render scales of the drop-down by index, and the index whose scale is nearest `scale`.
+    static const std::vector<float>& RenderScales();
+    static int RenderScaleIndexOf(float scale);
+    // The stored render scale, when the player chose one (an index outside the list counts as no
+    // choice); returns whether it applied one.
+    static bool ApplyStoredRenderScale();
 
     void Start() override;
 

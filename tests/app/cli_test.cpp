@@ -30,8 +30,9 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(*r.options.levels, 3);
     EXPECT_EQ(*r.options.report, "-");
     EXPECT_EQ(ParseCommandLine({}).options.scene, "Giris");
-    auto timing = ParseCommandLine({"--frame-stats", "--frames", "600", "--quality", "2", "--render-scale", "0.75"});
+    auto timing = ParseCommandLine({"--frame-stats", "--frames", "600", "--quality", "2", "--render-scale", "0.75", "--default-render-scale", "0.5"});
     ASSERT_EQ(timing.error, "");
+    EXPECT_FLOAT_EQ(*timing.options.defaultRenderScale, 0.5f);
     EXPECT_TRUE(timing.options.frameStats);
     EXPECT_EQ(*timing.options.frames, 600);
     EXPECT_EQ(*timing.options.quality, 2);
@@ -70,6 +71,7 @@ TEST(CommandLine, BadLinesSayWhatWasWrong) {
         {{"--quality"}, "--quality needs 0 (Low)"},
         {{"--render-scale", "0.4"}, "--render-scale needs a number from 0.5 to 1, got '0.4'"},
         {{"--render-scale", "nan"}, "from 0.5 to 1"},
+        {{"--default-render-scale", "1.5"}, "--default-render-scale needs a number from 0.5 to 1, got '1.5'"},
         {{"--autoplay", "--driver", "robot"}, "--driver needs pilot or human, got 'robot'"},
         {{"--autoplay", "--driver"}, "--driver needs pilot or human"},
         {{"--driver", "human"}, "--driver is used with --autoplay"},
@@ -232,7 +234,7 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
 
     // Frame statistics: the timed frames are the ones after the warm-up.
     const std::string stats = (dir / "stats.txt").string();
-    status = std::system((env + CITYBUS_BINARY_DIR + "/src/app/citybus --scene render_check --frame-stats --frames 20 --data-dir " +
+    status = std::system((env + CITYBUS_BINARY_DIR + "/src/app/citybus --scene render_check --frame-stats --frames 20 --default-render-scale 0.6 --render-scale 0.75 --data-dir " +
                           dir.string() + " >" + stats + " 2>/dev/null")
                              .c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -240,6 +242,7 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
     std::ifstream statsIn(stats);
     std::string printed((std::istreambuf_iterator<char>(statsIn)), std::istreambuf_iterator<char>());
     EXPECT_NE(printed.find("scene render_check"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("render scale 0.75,"), std::string::npos) << printed;  // the override beats the default
     EXPECT_NE(printed.find("frames 9 median "), std::string::npos) << printed;
     EXPECT_NE(printed.find(" ms p95 "), std::string::npos) << printed;
     // Then the floor frame, timed the same way, and the scene's frame over it.

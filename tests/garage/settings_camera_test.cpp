@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "garage/garage_camera.h"
 #include "garage/garage_types.h"
@@ -28,9 +29,9 @@ std::string Panel(bool withLoader) {
         return R"({"id": ")" + std::string(id) + R"(", "name": ")" + id + R"(", "rect": {}, "components": [{"type": "Toggle", "isOn": false,
           "onValueChanged": [{"target": {"ref": "settings", "component": "Settings"}, "method": ")" + method + R"("}]}]})";
     };
-    auto drop = [](const char* id, const char* method) {
+    auto drop = [](const char* id, const char* method, const char* options = R"(["a", "b", "c"])") {
         return R"({"id": ")" + std::string(id) + R"(", "name": ")" + id + R"(", "rect": {}, "components": [{"type": "Dropdown",
-          "options": ["a", "b", "c"], "onValueChanged": [{"target": {"ref": "settings", "component": "Settings"}, "method": ")" + method + R"("}]}]})";
+          "options": )" + options + R"(, "onValueChanged": [{"target": {"ref": "settings", "component": "Settings"}, "method": ")" + method + R"("}]}]})";
     };
     std::string loader = withLoader ? R"({"id": "cam", "name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
       {"id": "ambient", "name": "Ambient", "components": [{"type": "AudioSource", "playOnAwake": false, "loop": true,
@@ -43,10 +44,12 @@ std::string Panel(bool withLoader) {
           "AmbientSound": {"ref": "ambientToggle", "component": "Toggle"}, "Shaft": {"ref": "shaftToggle", "component": "Toggle"},
           "amplifyColor": {"ref": "bloomToggle", "component": "Toggle"}, "qualityDrop": {"ref": "quality", "component": "Dropdown"},
           "resolutionDrop": {"ref": "resolution", "component": "Dropdown"}, "controlDrop": {"ref": "control", "component": "Dropdown"},
-          "volumeSlider": {"ref": "volume", "component": "Slider"}, "panel": {"ref": "panel"}}],
+          "volumeSlider": {"ref": "volume", "component": "Slider"}, "panel": {"ref": "panel"},
+          "renderScaleDrop": {"ref": "renderScale", "component": "Dropdown"}, "touchToggle": {"ref": "touchToggle", "component": "Toggle"}}],
          "children": [{"id": "panel", "name": "Panel", "rect": {}, "active": false, "children": [)" +
            toggle("ambientToggle", "Set_AmbientSound") + "," + toggle("shaftToggle", "Set_Shaft") + "," + toggle("bloomToggle", "Set_AmplifyColor") +
            "," + drop("quality", "SetQualityLevel") + "," + drop("resolution", "SetResolution") + "," + drop("control", "SetControlType") +
+           "," + drop("renderScale", "SetRenderScale", R"(["100%", "85%", "70%", "50%"])") + "," + toggle("touchToggle", "SetTouchControls") +
            R"(, {"id": "volume", "name": "Volume", "rect": {}, "components": [{"type": "Slider", "value": 1,
               "onValueChanged": [{"target": {"ref": "settings", "component": "Settings"}, "method": "SetVolume"}]}]}]}]}]}]})";
 }
@@ -70,6 +73,8 @@ protected:
         engine::QualitySettings::SetQualityLevel(1, true);
         engine::AudioListener::volume = 1;
         engine::Screen::ResetToDefaults();
+        engine::QualitySettings::ResetToDefaults();
+        engine::Input::SetTouchScreenPresent(false);
     }
     void Open(bool withLoader = true) {
         engine().LoadSceneFromText("Garage", Panel(withLoader), "scenes/Garage.json");
@@ -186,6 +191,63 @@ TEST_F(SettingsTest, TheResolutionAndVolumeApplyAtTheNextSceneStartAndTheSchemeI
     EXPECT_FLOAT_EQ(Get<engine::Slider>("Volume").value(), 0.25f);
     EXPECT_EQ(Get<engine::Dropdown>("control").value(), 2);
     EXPECT_EQ(Get<engine::Dropdown>("resolution").value(), 2);
+}
+
+TEST_F(SettingsTest, TheRenderScaleShowsTheDefaultUntilChosenThenAppliesAtOnceAndAtStartUp) {
+    // Before any choice the drop-down shows the scale the game draws at (the platform's default),
+    // and showing it stores nothing.
+    engine::QualitySettings::SetRenderScale(0.7f);
+    Open();
+    EXPECT_EQ(Get<engine::Dropdown>("renderScale").value(), 2);
+    EXPECT_FALSE(PlayerPrefs::HasKey("RenderScale"));
+    EXPECT_FALSE(Settings::ApplyStoredRenderScale());
+    EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale(), 0.7f);
+
+    struct Pick {
+        int index;
+        float scale;
+    } picks[] = {{3, 0.5f}, {0, 1.0f}, {1, 0.85f}};
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.index);
+        Get<engine::Dropdown>("renderScale").SetValue(p.index);
+        EXPECT_EQ(PlayerPrefs::GetInt("RenderScale"), p.index);
+        EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale(), p.scale);
+    }
+    // At the next start-up the stored choice wins over the default; the panel shows it.
+    engine::QualitySettings::SetRenderScale(0.5f);
+    EXPECT_TRUE(Settings::ApplyStoredRenderScale());
+    EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale(), 0.85f);
+    Open();
+    EXPECT_EQ(Get<engine::Dropdown>("renderScale").value(), 1);
+    // A stored index outside the list is no choice: the default stays.
+    for (int bad : {-1, 4, 50}) {
+        PlayerPrefs::SetInt("RenderScale", bad);
+        engine::QualitySettings::SetRenderScale(0.7f);
+        EXPECT_FALSE(Settings::ApplyStoredRenderScale()) << bad;
+        EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale(), 0.7f) << bad;
+    }
+    // Scales between the entries show the nearest one.
+    for (auto [scale, index] : {std::pair{0.93f, 0}, {0.8f, 1}, {0.66f, 2}, {0.55f, 3}}) EXPECT_EQ(Settings::RenderScaleIndexOf(scale), index) << scale;
+}
+
+TEST_F(SettingsTest, TheTouchControlsToggleStoresThreeOrZeroAndIsFixedOnATouchScreen) {
+    for (int stored : {2, 3}) {
+        PlayerPrefs::SetInt("TouchControls", stored);
+        Open();
+        EXPECT_EQ(Get<engine::Toggle>("touchToggle").isOn(), stored == 3) << stored;
+        EXPECT_TRUE(Get<engine::Toggle>("touchToggle").interactable);
+    }
+    Get<engine::Toggle>("touchToggle").SetIsOn(false);
+    EXPECT_EQ(PlayerPrefs::GetInt("TouchControls"), 0);
+    Get<engine::Toggle>("touchToggle").SetIsOn(true);
+    EXPECT_EQ(PlayerPrefs::GetInt("TouchControls"), 3);
+    // A touch screen shows the controls whatever is stored: the toggle says so and cannot change.
+    PlayerPrefs::SetInt("TouchControls", 0);
+    engine::Input::SetTouchScreenPresent(true);
+    Open();
+    EXPECT_TRUE(Get<engine::Toggle>("touchToggle").isOn());
+    EXPECT_FALSE(Get<engine::Toggle>("touchToggle").interactable);
+    EXPECT_EQ(PlayerPrefs::GetInt("TouchControls"), 0);
 }
 
 TEST_F(SettingsTest, APanelInASceneWithoutALoaderStillStoresAndOpensAndCloses) {

@@ -350,8 +350,8 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     box.Add(ImageC(kPanel));
     box.Child(Text(prefix + "settings_title", "SETTINGS", 0.5, 1, 0, -10, 600, 50, 36, "MiddleCenter", kGold));
     const std::string p = prefix + "settings_";
-    double y = -70;
-    const double step = 50;
+    double y = -66;
+    const double step = 46;
     box.Child(ToggleRow(p + "ambient", "AMBIENT SOUND", y, bind("Set_AmbientSound")));
     box.Child(ToggleRow(p + "shafts", "LIGHT SHAFTS", y -= step, bind("Set_Shaft")));
     box.Child(ToggleRow(p + "bloom", "BLOOM", y -= step, bind("Set_AmplifyColor")));
@@ -361,6 +361,7 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     quick.Child(ButtonObj(p + "medium", "MED", 1, 0.5, -90, 0, 84, 40, {bind("orta")}, kGrey));
     quick.Child(ButtonObj(p + "high", "HIGH", 1, 0.5, 0, 0, 84, 40, {bind("yuksek")}, kGrey));
     box.Child(quick);
+    box.Child(DropdownRow(p + "render_scale", "RENDER SCALE", y -= step, {"100%", "85%", "70%", "50%"}, bind("SetRenderScale")));
     box.Child(DropdownRow(p + "resolution", "WINDOW SIZE", y -= step, {"1280 x 720", "1600 x 900", "1920 x 1080", "1024 x 576"},
                           bind("SetResolution")));
     UiObj volume = Row(p + "volume", "SOUND VOLUME", y -= step);
@@ -368,6 +369,7 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     box.Child(volume);
     box.Child(ToggleRow(p + "fullscreen", "FULL SCREEN", y -= step, bind("SetFullscreen")));
     box.Child(DropdownRow(p + "steering", "STEERING", y -= step, {"WHEEL", "ARROWS", "TILT"}, bind("SetControlType")));
+    box.Child(ToggleRow(p + "touch", "TOUCH CONTROLS", y -= step, bind("SetTouchControls")));
     box.Child(Text(p + "note", "WINDOW SIZE APPLIES WHEN THE NEXT SCENE STARTS", 0.5, 1, 0, y - 44, 600, 28, 15));
     box.Child(ButtonObj(p + "close", "CLOSE", 0.5, 0, 0, 16, 220, 52, {bind("Close")}, kGrey));
     panel.Child(box);
@@ -380,6 +382,8 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
                {"volumeSlider", Ref(p + "volume", "Slider")},
                {"fullscreenToggle", Ref(p + "fullscreen", "Toggle")},
                {"controlDrop", Ref(p + "steering", "Dropdown")},
+               {"renderScaleDrop", Ref(p + "render_scale", "Dropdown")},
+               {"touchToggle", Ref(p + "touch", "Toggle")},
                {"panel", Ref(prefix + "settings_panel")}});
     h.Child(panel);
     canvas.Child(h);

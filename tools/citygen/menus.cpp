@@ -75,7 +75,9 @@ Json TitleScene() {
     menu.Child(ButtonObj("menu_play", "PLAY", 0.5, 0.5, 0, 40, 320, 80, {Binding("menu", "StartScreen", "NextLevel")}, kGreen));
     menu.Child(ButtonObj("menu_rate", "RATE US", 0.5, 0.5, -170, -60, 300, 60, {Binding("menu", "StartScreen", "RateUs")}));
     menu.Child(ButtonObj("menu_more", "MORE GAMES", 0.5, 0.5, 170, -60, 300, 60, {Binding("menu", "StartScreen", "MoreGames")}));
-    menu.Child(ButtonObj("menu_quit", "QUIT", 0.5, 0, 0, 40, 220, 56, {Binding("menu", "StartScreen", "exits")}, kGrey));
+    // Where there is nothing to quit to (a page in the browser) the button hides itself.
+    menu.Child(ButtonObj("menu_quit", "QUIT", 0.5, 0, 0, 40, 220, 56, {Binding("menu", "StartScreen", "exits")}, kGrey)
+                   .Add(Json{{"type", "HiddenWithoutQuit"}}));
     menu.Child(Label("menu_loading", "", 0.5, 0, 0, 110, 400, 40, 22));
     objects.push_back(menu.Build());
     AddRatingPrompt(objects);

@@ -37,6 +37,11 @@ namespace {
 
 struct State {
     bool quitRequested = false;
+#ifdef __EMSCRIPTEN__
+    bool canQuit = false;
+#else
+    bool canQuit = true;
+#endif
     bool headless = false;
     std::string persistentDataPath;
     std::function<bool(const std::string&)> urlOpener;
@@ -148,6 +153,8 @@ int Application::RunFrameLoop(std::function<bool()> step, std::function<int()> f
 void Application::Quit() { GetState().quitRequested = true; }
 bool Application::quitRequested() { return GetState().quitRequested; }
 void Application::ResetQuit() { GetState().quitRequested = false; }
+bool Application::canQuit() { return GetState().canQuit; }
+void Application::SetCanQuit(bool possible) { GetState().canQuit = possible; }
 
 bool Application::IsAcceptableUrl(std::string_view url, std::string* reason) {
     auto refuse = [reason](const char* why) {

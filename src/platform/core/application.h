@@ -17,6 +17,11 @@ public:
     static void Quit();
     static bool quitRequested();
     static void ResetQuit();
+    // Whether quitting leaves the player somewhere: true for a program, false for a page in the
+    // browser (the player closes the tab; Quit there only ends the game and leaves its last frame).
+    // Quit buttons hide themselves where it is false (HiddenWithoutQuit). Tests may set it.
+    static bool canQuit();
+    static void SetCanQuit(bool possible);
 
     // Opens an https:// link in the user's browser. Only "https://" URLs with a non-empty host
     // and no whitespace, control or non-ASCII bytes are accepted (percent-encode the rest);

@@ -159,6 +159,7 @@ void RegisterUiTypes(TypeRegistry& types) {
     types.Register<Dropdown>("Dropdown");
     types.Register<InputField>("InputField");
     types.Register<HoldButton>("HoldButton");
+    types.Register<HiddenWithoutQuit>("HiddenWithoutQuit");
 }
 
 void RegisterUiAssetLoaders(AssetDatabase& assets) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/core/application.h"
+#include "platform/core/game_object.h"
 #include "platform/input/input.h"
 #include "platform/ui/event_system.h"
 
@@ -331,6 +333,10 @@ void HoldButton::Update() {
 void HoldButton::OnDisable() {
     Selectable::OnDisable();
     if (held_) Release();
+}
+
+void HiddenWithoutQuit::Awake() {
+    if (!Application::canQuit()) gameObject().SetActive(false);
 }
 
 }  // namespace engine

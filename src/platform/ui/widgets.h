@@ -223,4 +223,12 @@ private:
     int pointerId_ = 0;
 };
 
+// Deactivates its object when it wakes where quitting leaves the player nowhere
+// (Application::canQuit false: a page in the browser), so a quit button is simply not there.
+class HiddenWithoutQuit : public Component {
+public:
+    static void Reflect(Reflector<HiddenWithoutQuit>&) {}
+    void Awake() override;
+};
+
 }  // namespace engine

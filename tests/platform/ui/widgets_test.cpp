@@ -201,4 +201,17 @@ TEST_F(WidgetsTest, PressedAndDisabledTintTheTargetGraphic) {
     EXPECT_EQ(image->drawColor(), image->color * button->colors.disabledColor);
 }
 
+TEST_F(WidgetsTest, AQuitButtonIsThereOnlyWhereQuittingLeadsSomewhere) {
+    for (bool possible : {true, false}) {
+        SCOPED_TRACE(possible);
+        engine::Application::SetCanQuit(possible);
+        Log().clear();
+        LoadWidget(R"({"type": "Button", "onClick": )" + Bind("Hit") + R"(}, {"type": "HiddenWithoutQuit"})");
+        EXPECT_EQ(engine().FindByName("w") != nullptr, possible);  // finds see active objects only
+        Click({150, 150});
+        EXPECT_EQ(Log(), possible ? Strings{"hit"} : Strings{});
+    }
+    engine::Application::SetCanQuit(true);
+}
+
 }  // namespace
