@@ -1,6 +1,7 @@
 // The browser build played in Debian's Chromium (headless, SwiftShader's WebGL 2), as a visitor
-// would: the title drawn, PLAY tapped on a phone, a level driven by the autopilot with the same
-// result as the desktop binary, saved progress surviving a reload.
+// would: the title drawn, PLAY tapped on a phone (which also unlocks the sound), the render scale
+// a HiDPI phone starts at and the player's choice of it in the settings, a level driven by the
+// autopilot with the same result as the desktop binary, saved progress surviving a reload.
 //   CITYBUS_SITE_URL=http://127.0.0.1:PORT/ CITYBUS_NATIVE=build/src/app/citybus node --test browser_test.js
 "use strict";
 const { test, before, after } = require("node:test");
@@ -23,6 +24,9 @@ before(async () => {
   browser = await chromium.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     args: ["--no-sandbox", "--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"],
+    // Playwright lets pages play sound without a gesture; Chromium's own policy needs one, as a
+    // phone's browser does, so that the sound test means something.
+    ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"],
   });
 });
 after(async () => { if (browser) await browser.close(); });
@@ -66,6 +70,25 @@ async function runToExit(page, timeout) {
 
 const reportLines = (lines) => lines.filter((l) => l.startsWith("{\"event\""));
 
+// Waits for a printed line that passes `match`, without touching the page: Playwright's evaluate
+// and waitForFunction count as a user gesture, which would unlock the sound by themselves.
+async function waitForLine(lines, match, timeout = 60000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const found = lines.find(match);
+    if (found) return found;
+    if (Date.now() > until) assert.fail("no such line in time:\n" + lines.join("\n"));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// An emulated HiDPI phone held sideways.
+const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+// Where things are on it, in CSS pixels: the canvas is 1412 × 653 interface units (1280 × 720
+// scaled with the screen, halfway between width and height), 0.598 CSS pixels each.
+const unit = Math.sqrt((844 * 2 / 1280) * (390 * 2 / 720)) / 2;
+const at = (x, y) => [Math.round(422 + x * unit), Math.round(195 + y * unit)];  // from the centre
+
 test("the title screen is drawn", async () => {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   const { page, lines } = await open(context);
@@ -78,22 +101,79 @@ test("the title screen is drawn", async () => {
   // The green PLAY button in the middle, the sky above the title, the title's yellow letters.
   near(pixel(img, 560, 320), [50, 178, 76], 40, "PLAY button");
   near(pixel(img, 40, 40), [48, 76, 118], 40, "sky");
+  // No QUIT in a page (there is nothing to quit to): no white letters where its caption would be.
+  for (let y = 640; y < 665; y += 2)
+    for (let x = 600; x < 680; x += 2)
+      assert.ok(pixel(img, x, y).some((v) => v < 200), `white at ${x},${y}: the QUIT button is shown`);
   assert.ok(lines.some((l) => l.includes("WebGL 2")), "the renderer runs on WebGL 2:\n" + lines.join("\n"));
   await context.close();
 });
 
-test("a tap on PLAY on a phone reaches the garage", async () => {
-  const context = await browser.newContext({
-    viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+test("a tap on PLAY on a phone reaches the garage and unlocks the sound", async () => {
+  const context = await browser.newContext(phone);
+  // Every audio context the page makes reports its state, and the active scene is printed.
+  await context.addInitScript(() => {
+    const Native = window.AudioContext;
+    window.AudioContext = class extends Native {
+      constructor(...args) {
+        super(...args);
+        console.log("audio: " + this.state);
+        this.addEventListener("statechange", () => console.log("audio: " + this.state));
+      }
+    };
+    let scene;
+    setInterval(() => {
+      const now = window.Module && window.Module.citybusScene;
+      if (now !== scene) console.log("scene: " + (scene = now));
+    }, 50);
   });
-  const { page } = await open(context);
-  await waitForScene(page, "Giris");
+  const { page, lines } = await open(context);
+  await waitForLine(lines, (l) => l === "scene: Giris");
   await page.waitForTimeout(1000);
+  assert.deepStrictEqual(lines.filter((l) => l.startsWith("audio: ")), ["audio: suspended"], "sound before any touch");
   // PLAY sits at the middle of the screen, 44 % of the way down (the title's layout).
   await page.touchscreen.tap(422, Math.round(390 * 320 / 720));
-  await waitForScene(page, "Garage");
+  await waitForLine(lines, (l) => l === "audio: running", 10000);
+  await waitForLine(lines, (l) => l === "scene: Garage");
   await page.waitForTimeout(1500);
   await shot(page, "web-phone-garage");
+  await context.close();
+});
+
+test("a HiDPI phone starts at a lower render scale until the player picks one in the settings", async () => {
+  const context = await browser.newContext(phone);
+  const renderScale = async () => {
+    const { page, lines } = await open(context, "--scene Garage --frame-stats --frames 5");
+    const line = await waitForLine(lines, (l) => l.startsWith("citybus frame stats:"));
+    assert.strictEqual(await runToExit(page, 60000), 0, lines.join("\n"));
+    await page.close();
+    return line.match(/render scale ([0-9.]+)/)[1];
+  };
+  assert.strictEqual(await renderScale(), "0.7", "the page's default for a phone of device pixel ratio 2");
+
+  const { page } = await open(context, "--scene Garage");
+  await waitForScene(page, "Garage");
+  await page.waitForTimeout(1000);
+  await page.touchscreen.tap(69, 102);  // SETTINGS, the third button on the left
+  await page.waitForTimeout(800);
+  const panel = await shot(page, "web-phone-settings");
+  // A phone has a touch screen from the start, so the touch-controls toggle (last of the right
+  // column) shows its gold check mark.
+  const [tx, ty] = at(265 + 250 - 20, -215 + 274);
+  near(pixel(panel, tx * 2, ty * 2), [253, 200, 40], 45, "the touch-controls toggle's check mark");
+  // The render-scale drop-down, last of the left column; its entries open below it, 40 units each.
+  const saved = await page.evaluate(() => window.citybusSaved || 0);
+  await page.touchscreen.tap(...at(-130, -215 + 320));
+  await page.waitForTimeout(500);
+  await shot(page, "web-phone-render-scale-open");
+  await page.touchscreen.tap(...at(-130, -215 + 320 + 4 * 40));  // "50%"
+  await page.waitForFunction((n) => (window.citybusSaved || 0) > n, saved, { timeout: 30000 });
+  await page.touchscreen.tap(...at(0, 215 - 42));  // CLOSE
+  await page.waitForTimeout(1500);
+  await shot(page, "web-phone-garage-half-scale");
+  await page.close();
+
+  assert.strictEqual(await renderScale(), "0.5", "the player's choice wins over the page's default");
   await context.close();
 });
 

@@ -102,14 +102,16 @@ UiObj Text(const std::string& id, const std::string& text, double ax, double ay,
 }
 
 // A row: its caption on the left of a 560-wide line, the control on the right.
-UiObj Row(const std::string& id, const std::string& caption, double y) {
-    UiObj row = Box(id + "_row", caption, 0.5, 1, 0, y, 560, 40);
-    row.Child(Text(id + "_caption", caption, 0, 0.5, 0, 0, 280, 40, 22, "MiddleLeft"));
+// One captioned row of the settings panel, 500 wide, its control on the right; the panel sets
+// its rows in two columns, x the column's centre.
+UiObj Row(const std::string& id, const std::string& caption, double x, double y) {
+    UiObj row = Box(id + "_row", caption, 0.5, 1, x, y, 500, 40);
+    row.Child(Text(id + "_caption", caption, 0, 0.5, 0, 0, 250, 40, 22, "MiddleLeft"));
     return row;
 }
 
-UiObj ToggleRow(const std::string& id, const std::string& caption, double y, const Json& binding) {
-    UiObj row = Row(id, caption, y);
+UiObj ToggleRow(const std::string& id, const std::string& caption, double x, double y, const Json& binding) {
+    UiObj row = Row(id, caption, x, y);
     UiObj box = Box(id, caption + " Toggle", 1, 0.5, 0, 0, 40, 40);
     box.Add(ImageC(kGrey));
     UiObj check = Box(id + "_check", "Check", 0.5, 0.5, 0, 0, 26, 26);
@@ -120,11 +122,12 @@ UiObj ToggleRow(const std::string& id, const std::string& caption, double y, con
     return row;
 }
 
-UiObj DropdownRow(const std::string& id, const std::string& caption, double y, const std::vector<std::string>& options, const Json& binding) {
-    UiObj row = Row(id, caption, y);
-    UiObj box = Box(id, caption + " Drop-down", 1, 0.5, 0, 0, 260, 40);
+UiObj DropdownRow(const std::string& id, const std::string& caption, double x, double y, const std::vector<std::string>& options,
+                  const Json& binding) {
+    UiObj row = Row(id, caption, x, y);
+    UiObj box = Box(id, caption + " Drop-down", 1, 0.5, 0, 0, 230, 40);
     box.Add(ImageC(kBlue));
-    box.Child(Text(id + "_text", options.front(), 0.5, 0.5, 0, 0, 250, 40, 20));
+    box.Child(Text(id + "_text", options.front(), 0.5, 0.5, 0, 0, 220, 40, 20));
     box.Add(Json{{"type", "Dropdown"}, {"options", options}, {"captionText", Ref(id + "_text", "Text")}, {"onValueChanged", Json::array({binding})}});
     row.Child(box);
     return row;
@@ -346,31 +349,34 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     UiObj h = FullScreen(holder, "Settings");
     UiObj panel = FullScreen(prefix + "settings_panel", "Settings Panel");
     panel.Active(false).Add(ImageC({0, 0, 0, 0.45}));
-    UiObj box = Box(prefix + "settings_box", "Box", 0.5, 0.5, 0, 0, 640, 680);
+    // Two columns, so that the panel fits a wide phone's short canvas (about 650 units high)
+    // and still the width of a 4:3 tablet's (about 1100).
+    UiObj box = Box(prefix + "settings_box", "Box", 0.5, 0.5, 0, 0, 1080, 430);
     box.Add(ImageC(kPanel));
     box.Child(Text(prefix + "settings_title", "SETTINGS", 0.5, 1, 0, -10, 600, 50, 36, "MiddleCenter", kGold));
     const std::string p = prefix + "settings_";
-    double y = -66;
-    const double step = 46;
-    box.Child(ToggleRow(p + "ambient", "AMBIENT SOUND", y, bind("Set_AmbientSound")));
-    box.Child(ToggleRow(p + "shafts", "LIGHT SHAFTS", y -= step, bind("Set_Shaft")));
-    box.Child(ToggleRow(p + "bloom", "BLOOM", y -= step, bind("Set_AmplifyColor")));
-    box.Child(DropdownRow(p + "quality", "QUALITY", y -= step, {"LOW", "MEDIUM", "HIGH"}, bind("SetQualityLevel")));
-    UiObj quick = Row(p + "quick", "QUICK QUALITY", y -= step);
-    quick.Child(ButtonObj(p + "low", "LOW", 1, 0.5, -180, 0, 84, 40, {bind("dusuk")}, kGrey));
-    quick.Child(ButtonObj(p + "medium", "MED", 1, 0.5, -90, 0, 84, 40, {bind("orta")}, kGrey));
-    quick.Child(ButtonObj(p + "high", "HIGH", 1, 0.5, 0, 0, 84, 40, {bind("yuksek")}, kGrey));
+    const double left = -265, right = 265, top = -70, step = 46;
+    double y = top;
+    box.Child(ToggleRow(p + "ambient", "AMBIENT SOUND", left, y, bind("Set_AmbientSound")));
+    box.Child(ToggleRow(p + "shafts", "LIGHT SHAFTS", left, y -= step, bind("Set_Shaft")));
+    box.Child(ToggleRow(p + "bloom", "BLOOM", left, y -= step, bind("Set_AmplifyColor")));
+    box.Child(DropdownRow(p + "quality", "QUALITY", left, y -= step, {"LOW", "MEDIUM", "HIGH"}, bind("SetQualityLevel")));
+    UiObj quick = Row(p + "quick", "QUICK QUALITY", left, y -= step);
+    quick.Child(ButtonObj(p + "low", "LOW", 1, 0.5, -156, 0, 74, 40, {bind("dusuk")}, kGrey));
+    quick.Child(ButtonObj(p + "medium", "MED", 1, 0.5, -78, 0, 74, 40, {bind("orta")}, kGrey));
+    quick.Child(ButtonObj(p + "high", "HIGH", 1, 0.5, 0, 0, 74, 40, {bind("yuksek")}, kGrey));
     box.Child(quick);
-    box.Child(DropdownRow(p + "render_scale", "RENDER SCALE", y -= step, {"100%", "85%", "70%", "50%"}, bind("SetRenderScale")));
-    box.Child(DropdownRow(p + "resolution", "WINDOW SIZE", y -= step, {"1280 x 720", "1600 x 900", "1920 x 1080", "1024 x 576"},
+    box.Child(DropdownRow(p + "render_scale", "RENDER SCALE", left, y -= step, {"100%", "85%", "70%", "50%"}, bind("SetRenderScale")));
+    y = top;
+    box.Child(DropdownRow(p + "resolution", "WINDOW SIZE", right, y, {"1280 x 720", "1600 x 900", "1920 x 1080", "1024 x 576"},
                           bind("SetResolution")));
-    UiObj volume = Row(p + "volume", "SOUND VOLUME", y -= step);
-    volume.Child(SliderObj(p + "volume", 1, 0.5, 0, 0, 260, 0, 1, 1, {bind("SetVolume")}));
+    UiObj volume = Row(p + "volume", "SOUND VOLUME", right, y -= step);
+    volume.Child(SliderObj(p + "volume", 1, 0.5, 0, 0, 230, 0, 1, 1, {bind("SetVolume")}));
     box.Child(volume);
-    box.Child(ToggleRow(p + "fullscreen", "FULL SCREEN", y -= step, bind("SetFullscreen")));
-    box.Child(DropdownRow(p + "steering", "STEERING", y -= step, {"WHEEL", "ARROWS", "TILT"}, bind("SetControlType")));
-    box.Child(ToggleRow(p + "touch", "TOUCH CONTROLS", y -= step, bind("SetTouchControls")));
-    box.Child(Text(p + "note", "WINDOW SIZE APPLIES WHEN THE NEXT SCENE STARTS", 0.5, 1, 0, y - 44, 600, 28, 15));
+    box.Child(ToggleRow(p + "fullscreen", "FULL SCREEN", right, y -= step, bind("SetFullscreen")));
+    box.Child(DropdownRow(p + "steering", "STEERING", right, y -= step, {"WHEEL", "ARROWS", "TILT"}, bind("SetControlType")));
+    box.Child(ToggleRow(p + "touch", "TOUCH CONTROLS", right, y -= step, bind("SetTouchControls")));
+    box.Child(Text(p + "note", "WINDOW SIZE APPLIES WHEN THE NEXT SCENE STARTS", 0.5, 1, right, y - step, 500, 40, 15));
     box.Child(ButtonObj(p + "close", "CLOSE", 0.5, 0, 0, 16, 220, 52, {bind("Close")}, kGrey));
     panel.Child(box);
     h.Add(Json{{"type", "Settings"},

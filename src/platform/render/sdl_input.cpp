@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/input/input.h"
 
 namespace engine {
@@ -84,6 +88,12 @@ SdlInputTranslator::~SdlInputTranslator() {
 
 void SdlInputTranslator::OpenDevices() {
     if (SDL_GetNumTouchDevices() > 0) Input::SetTouchScreenPresent(true);
+#ifdef __EMSCRIPTEN__
+    // In the browser SDL learns of the touch screen only at the first touch, after the first
+    // scene has decided whether to show touch controls; the page knows at once.
+    if (EM_ASM_INT({ return navigator.maxTouchPoints > 0 || window.matchMedia("(pointer: coarse)").matches; }))
+        Input::SetTouchScreenPresent(true);
+#endif
     if (accelerometer_ || SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
     for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
         if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
