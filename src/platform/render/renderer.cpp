@@ -134,7 +134,7 @@ const Matrix4x4& Renderer::worldMatrix(unsigned stamp) {
             matrixVersion_ = version;
             boundsMesh_ = m;
             boundsMeshVersion_ = meshVersion;
-            world_ = transform().localToWorldMatrix();
+            world_ = worldSpaceMesh ? Matrix4x4::identity() : transform().localToWorldMatrix();
             worldBounds_ = m ? m->bounds().Transformed(world_) : Bounds(world_.MultiplyPoint3x4({}), {});
         }
     }
@@ -147,7 +147,7 @@ const Bounds& Renderer::worldBounds(unsigned stamp) {
 }
 
 Bounds Renderer::bounds() const {
-    Matrix4x4 w = transform().localToWorldMatrix();
+    Matrix4x4 w = worldSpaceMesh ? Matrix4x4::identity() : transform().localToWorldMatrix();
     Mesh* m = mesh();
     return m ? m->bounds().Transformed(w) : Bounds(w.MultiplyPoint3x4({}), {});
 }

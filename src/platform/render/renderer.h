@@ -43,6 +43,10 @@ public:
     std::vector<Ref<Material>> sharedMaterials;
     bool castShadows = true;
     bool receiveShadows = true;
+    // The mesh's vertices are world positions: it is drawn and bounded as it is, wherever the
+    // object stands. Set by code that builds a mesh along a world path (a skid trail), so that
+    // moving the object does not mean moving every vertex; not saved with scenes.
+    bool worldSpaceMesh = false;
 
     // The first material, or null.
     Material* sharedMaterial() const;

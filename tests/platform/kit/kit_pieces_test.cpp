@@ -176,8 +176,8 @@ TEST_F(KitPiecesTest, TheSkidTrailGrowsAsItIsMovedAndKeepsOnlyItsLastPoints) {
     ASSERT_EQ(filter->mesh(), trail->mesh());
     const auto& v = trail->mesh()->vertices();
     ASSERT_EQ(v.size(), 12u);
-    // Local to the object at z = 2.5: the ribbon runs back to the start, width across x.
-    EXPECT_NEAR(v.front().z, -2.5f, 1e-4f);
+    // World positions: the ribbon runs back to the start, width across x.
+    EXPECT_NEAR(v.front().z, 0, 1e-4f);
     EXPECT_NEAR(std::fabs(v[0].x - v[1].x), trail->width, 1e-4f);
     EXPECT_NEAR(v[0].y, trail->lift, 1e-4f);
     for (int i = 11; i <= 200; ++i) {
@@ -186,7 +186,61 @@ TEST_F(KitPiecesTest, TheSkidTrailGrowsAsItIsMovedAndKeepsOnlyItsLastPoints) {
     }
     EXPECT_EQ(trail->pointCount(), 20) << "bounded";
     EXPECT_LE(trail->mesh()->vertices().size(), 2u * 21);
-    EXPECT_NEAR(trail->mesh()->vertices().front().z, -9.5f, 0.3f) << "the oldest points went first";
+    EXPECT_NEAR(trail->mesh()->vertices().front().z, 50 - 9.5f, 0.3f) << "the oldest points went first";
+}
+
+// Checked after every frame of a slide that turns while its oldest points go: each vertex pair
+// straddles its point `width` apart, square to the ribbon's direction there, the last pair sits
+// at the object, and the renderer draws and bounds the ribbon where it lies, however the object
+// itself is turned.
+TEST_F(KitPiecesTest, TheSkidTrailRibbonFollowsItsWorldPathAsItTurnsAndDropsItsOldestPoints) {
+    engine::RegisterRenderTypes(engine().types());
+    auto* o = engine::GameObject::Create("skid");
+    o->AddComponent<engine::MeshFilter>();
+    auto* renderer = o->AddComponent<engine::MeshRenderer>();
+    auto* trail = o->AddComponent<engine::SkidTrail>();
+    trail->maxPoints = 8;
+    trail->minVertexDistance = 0.5f;
+    o->transform().SetPositionAndRotation({3, 0, -2}, engine::Quaternion::Euler(0, 70, 0));
+    Frame();
+    engine::Vector3 at{3, 0, -2};
+    for (int step = 0; step < 60; ++step) {
+        // Straight along z, then a quarter circle onto x, then straight along x; some frames
+        // move less than a point's spacing.
+        if (step < 15) at += {0, 0, 0.3f};
+        else if (step < 35) {
+            const float a = (step - 14) * 4.5f * engine::Mathf::Deg2Rad;
+            at = engine::Vector3{3 + 5 - 5 * std::cos(a), 0, -2 + 4.5f + 5 * std::sin(a)};
+        } else at += {0.4f, 0, 0};
+        o->transform().SetPosition(at);
+        Frame();
+        const auto& v = trail->mesh()->vertices();
+        ASSERT_EQ(v.size() % 2, 0u);
+        const size_t n = v.size() / 2;
+        ASSERT_GE(n, 2u) << step;
+        ASSERT_LE(n, 9u) << step;
+        EXPECT_EQ(trail->mesh()->GetTriangles(0).size(), 12 * (n - 1)) << step;
+        auto mid = [&](size_t i) { return (v[2 * i] + v[2 * i + 1]) * 0.5f; };
+        for (size_t i = 0; i < n; ++i) {
+            const engine::Vector3 across = v[2 * i + 1] - v[2 * i];
+            EXPECT_NEAR(across.magnitude(), trail->width, 1e-4f) << "step " << step << " pair " << i;
+            EXPECT_NEAR(mid(i).y, trail->lift, 1e-4f);
+            engine::Vector3 along = mid(std::min(i + 1, n - 1)) - mid(i > 0 ? i - 1 : 0);
+            along.y = 0;
+            if (along.magnitude() > 1e-3f)
+                EXPECT_NEAR(engine::Vector3::Dot(across.normalized(), along.normalized()), 0, 1e-3f)
+                    << "step " << step << " pair " << i << " of " << n;
+        }
+        EXPECT_NEAR((mid(n - 1) - (at + engine::Vector3{0, trail->lift, 0})).magnitude(), 0, 1e-4f) << step;
+        const engine::Bounds b = renderer->bounds();
+        for (size_t i = 0; i < n; ++i) {
+            const engine::Vector3 m = mid(i);
+            EXPECT_TRUE(m.x >= b.min().x - 1e-3f && m.x <= b.max().x + 1e-3f && m.z >= b.min().z - 1e-3f &&
+                        m.z <= b.max().z + 1e-3f)
+                << "step " << step << " pair " << i;
+        }
+    }
+    EXPECT_EQ(trail->pointCount(), 8);
 }
 
 }  // namespace
