@@ -42,7 +42,17 @@ void WorldImpl::Step(float dt) {
 void WorldImpl::SyncIn(float dt) {
     // Edited shapes first: a rebuild takes the current poses too.
     ShapeParams p;
-    for (auto& e : colliders) {
+    // The loop is bound by memory: each entry, then its box, lie elsewhere on the heap. Asking
+    // for them a few entries ahead lets those loads overlap instead of waiting one by one.
+    constexpr size_t kEntryAhead = 16, kBoxAhead = 8;
+    for (size_t i = 0, n = colliders.size(); i < n; ++i) {
+        if (i + kEntryAhead < n) __builtin_prefetch(colliders[i + kEntryAhead].get());
+        if (i + kBoxAhead < n)
+            if (const BoxCollider* ahead = colliders[i + kBoxAhead]->box) {
+                __builtin_prefetch(&ahead->isTrigger);
+                __builtin_prefetch(&ahead->size);
+            }
+        auto& e = colliders[i];
         if (e->wheel || e->dirty) continue;
         // The common case, an unmoved box as it was built, is read straight from its fields:
         // this loop visits every collider on every step.
