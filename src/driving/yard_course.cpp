@@ -79,6 +79,9 @@ void YardCourse::Update() {
         if (!trailer && checkpoints) checkpoints->NextCheckpoint();
     }
     if (!checkpointsDone()) return;
+    // Every checkpoint reached: the arrow that pointed at them points the way to the bay.
+    if (CheckpointManager* m = checkpoints.get())
+        if (engine::TurnSignalFlasher* f = m->fLight.get(); f && bay) f->target = bay.get();
     if (trailer && coupling && !coupling->coupled()) return;
     if (arrival && !arrival->activeSelf()) return;
     engine::Transform* thing = parkedThing();

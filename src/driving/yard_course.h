@@ -5,7 +5,8 @@
 //
 // Start moves `vehicle` to the course's own place (this object's transform) at rest. A course
 // without a trailer shows its first checkpoint at its first frame; a trailer course shows it
-// when the trailer is coupled (the coupling calls NextCheckpoint). The course is finished once
+// when the trailer is coupled (the coupling calls NextCheckpoint); once all are reached, the
+// checkpoint manager's flasher (the arrow over the vehicle) points at the bay. The course is finished once
 // every checkpoint has been reached and the parked thing (the trailer, or else the truck)
 // stands still inside `bay`: the success panel shows, and the kit's plain "Coins" and "LevelXP"
 // are paid. Fail (bound to the barriers' collision items) shows the failure panel instead.

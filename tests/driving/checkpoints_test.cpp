@@ -1,6 +1,7 @@
 // CheckpointManager, Timer and dur: one checkpoint shown at a time, the stopwatch's text at its
 // edges, and the stop trigger's two tags.
 #include "driving/checkpoints.h"
+#include "driving/yard_course.h"
 #include "platform/kit/kit.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/ui/ui.h"
@@ -55,6 +56,26 @@ TEST_F(CheckpointsTest, TheFlasherPointsAtTheCheckpointShown) {
     m->NextCheckpoint();
     m->NextCheckpoint();  // past the last: the target stays on the last one shown
     EXPECT_EQ(flasher->target.get(), &m->checkpoints[2]->transform());
+}
+
+TEST_F(CheckpointsTest, PastTheLastCheckpointTheYardCoursePointsTheFlasherAtItsBay) {
+    CheckpointManager* m = Manager(2, -1);
+    auto* flasher = engine::GameObject::Create("Truck")->AddComponent<engine::TurnSignalFlasher>();
+    m->fLight = flasher;
+    auto* course = engine::GameObject::Create("Course")->AddComponent<YardCourse>();
+    course->checkpoints = m;
+    auto* bay = engine::GameObject::Create("Bay");
+    course->bay = &bay->transform();
+    Frame();
+    Frame();  // the course shows its first checkpoint
+    EXPECT_EQ(flasher->target.get(), &m->checkpoints[0]->transform());
+    m->NextCheckpoint();
+    Frame();
+    EXPECT_EQ(flasher->target.get(), &m->checkpoints[1]->transform()) << "the bay before the last checkpoint";
+    m->NextCheckpoint();
+    Frame();
+    EXPECT_EQ(flasher->target.get(), &bay->transform());
+    EXPECT_FALSE(course->finished()) << "no vehicle stands in the bay";
 }
 
 TEST_F(CheckpointsTest, TheStopwatchReadsMinutesSecondsAndHundredths) {
