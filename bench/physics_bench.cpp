@@ -13,6 +13,7 @@
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle.h"
+#include "build_paths.h"
 
 namespace {
 

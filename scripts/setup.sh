@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3-aiosmtpd
   clang libclang-rt-14-dev
+  ccache
 )
 
 missing=()
@@ -43,6 +44,15 @@ if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   extra=(-DCITYBUS_SANITIZE=ON -DCITYBUS_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
+# Compiles go through ccache, its cache outside the tree (~/.cache/ccache unless CCACHE_DIR says
+# otherwise), so a new clone of the same sources rebuilds in a fraction of the time. Paths under the
+# checkout are hashed relative to it and the working directory is left out of the hash: a clone at
+# another path hits the objects of the last one.
+launcher=()
+if command -v ccache >/dev/null; then
+  launch="/usr/bin/env;CCACHE_BASEDIR=$(pwd);CCACHE_NOHASHDIR=1;ccache"
+  launcher=("-DCMAKE_C_COMPILER_LAUNCHER=$launch" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launch")
+fi
 jobs=$(nproc)
-cmake -S . -B "$build" "${extra[@]}" >/dev/null
+cmake -S . -B "$build" "${extra[@]}" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/cli.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -1,11 +1,14 @@
-// The content test: in one headless run at a fixed frame time, the autopilot plays every
-// authored level of the driving scene to the end with at least two stars, and then every infinite
-// route once (it takes the least played offer), driving the committed city through the vehicle's
-// own controls. Then the human-limited driver (on/off keys, slow decisions, a late hand) plays
-// every authored level from a fresh start: the measure that a person can finish them.
+// The content test: headless at a fixed frame time, the autopilot plays every authored level of
+// the driving scene to the end with at least two stars, and then every infinite route once (it
+// takes the least played offer), driving the committed city through the vehicle's own controls.
+// The human-limited driver (on/off keys, slow decisions, a late hand) plays every authored level
+// from a fresh start: the measure that a person can finish them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <set>
 #include <unistd.h>
@@ -24,12 +27,22 @@ namespace {
 
 struct PlayedRun {
     std::vector<citybus::driving::RouteResult> results;
-    size_t levels = 0, routes = 0;
+    size_t levels = 0, routes = 0;  // what the scene holds
+    size_t played = 0;              // what this round asked for
     bool undamaged = false;
 };
 
-// One headless game from a fresh data dir: every authored level and, with `infinite`, every
-// infinite route.
+// CITYBUS_CONTENT_ROUND=short (the sanitized suite, where a level costs minutes): the pilot and the
+// human-limited driver play the first levels only, no infinite routes. Every level and route is
+// played by the normal suite, and the levels differ in their content, not in the code they run.
+bool ShortRound() {
+    const char* round = std::getenv("CITYBUS_CONTENT_ROUND");
+    return round && std::string(round) == "short";
+}
+constexpr size_t kShortRoundLevels = 2;
+
+// One headless game from a fresh data dir: the authored levels and, with `infinite`, every
+// infinite route (the short round: the first levels only).
 PlayedRun Play(bool human, bool infinite, const char* tag) {
     const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-content-" + std::string(tag) + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
@@ -40,9 +53,10 @@ PlayedRun Play(bool human, bool infinite, const char* tag) {
         if (!Orvane::Game::GameController::Instance()) return run;
         run.levels = Orvane::Game::GameController::Instance()->levels.size();
         for (const auto& c : Orvane::Game::GameController::Instance()->stopContainers) run.routes += c.infiniteLevels.size();
+        run.played = ShortRound() ? std::min(run.levels, kShortRoundLevels) : run.levels + (infinite ? run.routes : 0);
         // Four hours of game time is far more than the whole run needs; it only ends a stuck run.
         double wall = 0;
-        run.results = game.Autoplay(static_cast<int>(run.levels + (infinite ? run.routes : 0)), 4 * 3600.0, nullptr, &wall, human);
+        run.results = game.Autoplay(static_cast<int>(run.played), 4 * 3600.0, nullptr, &wall, human);
         auto* bus = engine::VehicleSceneManager::activePlayerVehicle();
         run.undamaged = bus && bus->repaired;
         // Figures, not checks: they depend on the machine.
@@ -51,28 +65,21 @@ PlayedRun Play(bool human, bool infinite, const char* tag) {
                     tag, loadMs, gameSeconds, wall, wall > 0 ? gameSeconds / wall : 0);
     }
     std::filesystem::remove_all(dataDir);
+    for (const auto& r : run.results)
+        std::printf("%-6s %-8s %-5d %-34s %d stars %7.1fs left%s\n", tag, r.infinite ? "Infinite" : "Levels", r.level, r.name.c_str(),
+                    r.stars, r.timeLeft, r.finished ? "" : "  FAILED");
     return run;
 }
 
-TEST(Content, TheAutopilotFinishesEveryRouteAndTheHumanLimitedDriverEveryLevel) {
+// The pilot and the human-limited driver play in separate games from fresh data dirs: two tests,
+// so that a parallel run plays them side by side.
+TEST(Content, TheAutopilotFinishesEveryLevelWithTwoStarsThenEveryInfiniteRoute) {
     const PlayedRun pilot = Play(false, true, "pilot");
-    const PlayedRun human = Play(true, false, "human");
-
-    std::printf("%-8s %-5s %-34s %12s %12s %10s %10s\n", "mode", "index", "route", "pilot stars", "human stars", "pilot left",
-                "human left");
-    for (size_t i = 0; i < pilot.results.size(); ++i) {
-        const auto& r = pilot.results[i];
-        const auto* h = i < human.results.size() ? &human.results[i] : nullptr;
-        std::printf("%-8s %-5d %-34s %12d %12s %9.1fs %10s%s%s\n", r.infinite ? "Infinite" : "Levels", r.level, r.name.c_str(), r.stars,
-                    h ? std::to_string(h->stars).c_str() : "-", r.timeLeft,
-                    h ? (std::to_string(static_cast<int>(h->timeLeft)) + "s").c_str() : "-", r.finished ? "" : "  PILOT FAILED",
-                    h && !h->finished ? "  HUMAN FAILED" : "");
-    }
-
     ASSERT_GE(pilot.levels, 10u);
     ASSERT_GE(pilot.routes, 8u);
-    ASSERT_EQ(pilot.results.size(), pilot.levels + pilot.routes) << "the autopilot's run stopped before every route ended";
-    for (size_t i = 0; i < pilot.levels; ++i) {
+    ASSERT_EQ(pilot.results.size(), pilot.played) << "the autopilot's run stopped before every route ended";
+    const size_t levels = std::min(pilot.levels, pilot.results.size());
+    for (size_t i = 0; i < levels; ++i) {
         SCOPED_TRACE("pilot, " + pilot.results[i].name);
         EXPECT_FALSE(pilot.results[i].infinite);
         EXPECT_EQ(pilot.results[i].level, static_cast<int>(i)) << "levels out of order";
@@ -80,19 +87,25 @@ TEST(Content, TheAutopilotFinishesEveryRouteAndTheHumanLimitedDriverEveryLevel) 
         EXPECT_GE(pilot.results[i].stars, 2);
     }
     std::set<int> played;
-    for (size_t i = pilot.levels; i < pilot.results.size(); ++i) {
+    for (size_t i = levels; i < pilot.results.size(); ++i) {
         SCOPED_TRACE("pilot, " + pilot.results[i].name);
         EXPECT_TRUE(pilot.results[i].infinite);
         EXPECT_TRUE(pilot.results[i].finished);
         EXPECT_TRUE(played.insert(pilot.results[i].level).second) << "played twice before every route was played once";
     }
-    EXPECT_EQ(played.size(), pilot.routes);
+    if (!ShortRound()) {
+        EXPECT_EQ(played.size(), pilot.routes);
+    }
     EXPECT_TRUE(pilot.undamaged) << "the autopilot's bus hit something on the way";
+}
 
-    // The human-limited driver: every level at the first attempt (a failed attempt would be a
-    // result of its own and push the levels out of step).
-    ASSERT_EQ(human.results.size(), pilot.levels) << "the human-limited run stopped before every level ended";
-    for (size_t i = 0; i < human.levels; ++i) {
+// The human-limited driver: every level at the first attempt (a failed attempt would be a result
+// of its own and push the levels out of step).
+TEST(Content, TheHumanLimitedDriverFinishesEveryLevelAtTheFirstAttempt) {
+    const PlayedRun human = Play(true, false, "human");
+    ASSERT_GE(human.levels, 10u);
+    ASSERT_EQ(human.results.size(), human.played) << "the human-limited run stopped before every level ended";
+    for (size_t i = 0; i < human.results.size(); ++i) {
         SCOPED_TRACE("human, " + human.results[i].name);
         EXPECT_FALSE(human.results[i].infinite);
         EXPECT_EQ(human.results[i].level, static_cast<int>(i));

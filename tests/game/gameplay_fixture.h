@@ -24,6 +24,7 @@
 #include "platform/vehicle/vehicle.h"
 #include "support/engine_fixture.h"
 #include "ui/ui_controller.h"
+#include "build_paths.h"
 
 namespace gameplay_testing {
 

@@ -8,6 +8,7 @@
 #include "game/level.h"  // before bus_stop.h, which uses Level in inline functions
 #include "game/bus_stop.h"
 #include "platform/core/core.h"
+#include "build_paths.h"
 
 namespace citybus::content {
 

@@ -14,6 +14,7 @@
 #include "platform/ui/widgets.h"
 #include "ui/pause_menu.h"
 #include "ui/play_sounds.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "ui/sort_order_canvas.h"
 #include "ui/start_screen.h"
 #include "ui/store_links.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/ads/ads_internal.h"
 #include "platform/ui/ui_fixture.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "build_paths.h"
 
 namespace engine {
 namespace {

@@ -6,6 +6,7 @@
 #include "gl_fixture.h"
 #include "platform/render/image_io.h"
 #include "platform/ui/ui.h"
+#include "build_paths.h"
 
 using namespace engine;
 

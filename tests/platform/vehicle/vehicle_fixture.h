@@ -6,6 +6,7 @@
 #include "platform/input/input.h"
 #include "platform/vehicle/vehicle.h"
 #include "../physics/physics_fixture.h"
+#include "build_paths.h"
 
 namespace testing_support {
 
