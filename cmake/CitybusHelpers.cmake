@@ -7,7 +7,11 @@ if(EMSCRIPTEN)
   target_link_options(citybus_options INTERFACE -fexceptions)
 endif()
 if(CITYBUS_SANITIZE)
-  target_compile_options(citybus_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # A sanitized Debug build compiles at -O1, not -O0: the game's own code runs some five times
+  # faster under the checks (the sanitized suite plays whole levels), the checks stay, and frame
+  # pointers keep the reports' stacks whole.
+  target_compile_options(citybus_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                         $<$<CONFIG:Debug>:-O1>)
   target_link_options(citybus_options INTERFACE -fsanitize=address,undefined)
 endif()
 

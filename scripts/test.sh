@@ -7,7 +7,25 @@ build=build
 [ "${1:-}" = "--sanitize" ] && build=build-asan
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
 export LP_NUM_THREADS="${LP_NUM_THREADS:-$(nproc)}"
-# The sanitized Debug build plays the content tests several times slower: a longer limit per test.
+# The sanitized build plays the content tests many times slower: a longer limit per test, and a
+# short content round (the normal suite plays every level and route).
 timeout=600
-[ "$build" = build-asan ] && timeout=3000
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$timeout"
+if [ "$build" = build-asan ]; then
+  timeout=3000
+  export CITYBUS_CONTENT_ROUND="${CITYBUS_CONTENT_ROUND:-short}"
+fi
+# ctest starts the longest tests first when it knows the times of an earlier run: they are kept
+# outside the tree, beside ccache's cache, so a new clone schedules as well as the last one did.
+costs=${XDG_CACHE_HOME:-$HOME/.cache}/citybus-ctest/$build.txt
+here=$build/Testing/Temporary/CTestCostData.txt
+if [ -f "$costs" ] && [ ! -f "$here" ]; then
+  mkdir -p "$(dirname "$here")"
+  cp "$costs" "$here"
+fi
+rc=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$timeout" || rc=$?
+if [ -f "$here" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp "$here" "$costs.$$" && mv "$costs.$$" "$costs"
+fi
+exit "$rc"
