@@ -12,6 +12,7 @@
 #include "platform/render/image_effects.h"
 #include "platform/render/quality.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/touch_controls.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ void SetToggle(const engine::Ref<engine::Toggle>& t, bool on) {
 }
 
 SettingsLoader* Loader() { return engine::Engine::Get().FindObjectOfType<SettingsLoader>(); }
+
+// The driving scene's on-screen controls follow a changed choice at once.
+void ApplyToTouchControls() {
+    for (engine::VehicleTouchControls* c : engine::Engine::Get().FindObjectsOfType<engine::VehicleTouchControls>()) c->ApplySettings();
+}
 
 }  // namespace
 
@@ -159,7 +165,10 @@ void Settings::SetFullscreen() {
 }
 
 void Settings::SetControlType() {
-    if (engine::Dropdown* d = controlDrop.get()) engine::PlayerPrefs::SetInt("ControlType", ControlTypeOf(d->value()));
+    engine::Dropdown* d = controlDrop.get();
+    if (!d) return;
+    engine::PlayerPrefs::SetInt("ControlType", ControlTypeOf(d->value()));
+    ApplyToTouchControls();
 }
 
 void Settings::SetRenderScale() {
@@ -171,7 +180,9 @@ void Settings::SetRenderScale() {
 }
 
 void Settings::SetTouchControls() {
-    if (touchToggle) Store("TouchControls", ToggleOn(touchToggle));
+    if (!touchToggle) return;
+    Store("TouchControls", ToggleOn(touchToggle));
+    ApplyToTouchControls();
 }
 
 void Settings::Open() {

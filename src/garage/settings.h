@@ -15,7 +15,8 @@
 //
 // The stored resolution and full-screen choice are applied to the window by SettingsLoader at the
 // next scene start; the panel's full-screen toggle also switches at once. The render scale applies
-// at once and, stored, at start-up (ApplyStoredRenderScale). The panel is built to
+// at once and, stored, at start-up (ApplyStoredRenderScale); the touch controls and the steering
+// scheme reach the scene's on-screen controls at once. The panel is built to
 // be opened from any scene: Open and Close show and hide `panel`; a scene without a loader still
 // stores every choice.
 #pragma once

@@ -17,6 +17,7 @@
 #include "platform/render/quality.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/touch_controls.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -248,6 +249,31 @@ TEST_F(SettingsTest, TheTouchControlsToggleStoresThreeOrZeroAndIsFixedOnATouchSc
     EXPECT_TRUE(Get<engine::Toggle>("touchToggle").isOn());
     EXPECT_FALSE(Get<engine::Toggle>("touchToggle").interactable);
     EXPECT_EQ(PlayerPrefs::GetInt("TouchControls"), 0);
+}
+
+TEST_F(SettingsTest, TheTouchControlsAndTheSteeringSchemeReachTheDrivesControlsAtOnce) {
+    Open();
+    // The driving scene's on-screen controls, as the pause menu's panel finds them mid-drive.
+    engine::GameObject* touch = engine::GameObject::Create("Touch");
+    auto* controls = touch->AddComponent<engine::VehicleTouchControls>();
+    engine::GameObject* shown = engine::GameObject::Create("Shown");
+    engine::GameObject* wheel = engine::GameObject::Create("WheelScheme");
+    engine::GameObject* arrows = engine::GameObject::Create("ArrowsScheme");
+    controls->panel = shown;
+    controls->wheelObject = wheel;
+    controls->arrowsObject = arrows;
+    Frame();
+    EXPECT_FALSE(shown->activeSelf());
+    Get<engine::Toggle>("touchToggle").SetIsOn(true);
+    EXPECT_TRUE(shown->activeSelf());
+    EXPECT_TRUE(controls->shown());
+    EXPECT_TRUE(wheel->activeSelf());
+    Get<engine::Dropdown>("control").SetValue(1);  // arrows
+    EXPECT_TRUE(arrows->activeSelf());
+    EXPECT_FALSE(wheel->activeSelf());
+    Get<engine::Toggle>("touchToggle").SetIsOn(false);
+    EXPECT_FALSE(shown->activeSelf());
+    EXPECT_FALSE(controls->shown());
 }
 
 TEST_F(SettingsTest, APanelInASceneWithoutALoaderStillStoresAndOpensAndCloses) {

@@ -376,7 +376,7 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     box.Child(ToggleRow(p + "fullscreen", "FULL SCREEN", right, y -= step, bind("SetFullscreen")));
     box.Child(DropdownRow(p + "steering", "STEERING", right, y -= step, {"WHEEL", "ARROWS", "TILT"}, bind("SetControlType")));
     box.Child(ToggleRow(p + "touch", "TOUCH CONTROLS", right, y -= step, bind("SetTouchControls")));
-    box.Child(Text(p + "note", "WINDOW SIZE AND TOUCH CONTROLS APPLY AT THE NEXT SCENE", 0.5, 1, right, y - step, 500, 40, 15));
+    box.Child(Text(p + "note", "WINDOW SIZE APPLIES WHEN THE NEXT SCENE STARTS", 0.5, 1, right, y - step, 500, 40, 15));
     box.Child(ButtonObj(p + "close", "CLOSE", 0.5, 0, 0, 16, 220, 52, {bind("Close")}, kGrey));
     panel.Child(box);
     h.Add(Json{{"type", "Settings"},

@@ -11,8 +11,11 @@
 
 namespace engine {
 
-void VehicleTouchControls::Start() {
+void VehicleTouchControls::Start() { ApplySettings(); }
+
+void VehicleTouchControls::ApplySettings() {
     shown_ = Input::touchScreenPresent() || PlayerPrefs::GetInt("TouchControls", 0) == 3;
+    if (!shown_) gas_ = brake_ = handbrake_ = left_ = right_ = false;
     if (panel) panel->SetActive(shown_);
     int scheme = PlayerPrefs::GetInt("ControlType", 0);
     if (scheme == 3 && !Input::accelerometerPresent()) scheme = 0;

@@ -10,7 +10,8 @@
 // ScriptedVehicleInput) bypasses the player's controls altogether.
 //
 // The controls show on a machine with a touch screen, or when the saved "TouchControls" is 3
-// (chosen in the settings); otherwise `panel` is hidden and nothing is sent.
+// (chosen in the settings); otherwise `panel` is hidden and nothing is sent. The settings panel
+// calls ApplySettings after a change, so a choice made in the pause menu shows at once.
 #pragma once
 
 #include "platform/core/component.h"
@@ -47,6 +48,10 @@ public:
     void Horn();
     // The active vehicle camera's next mode.
     void NextCamera();
+
+    // Shows or hides the controls and picks the steering scheme from the saved keys (at Start,
+    // and again after the settings change them); hiding lets go of everything held.
+    void ApplySettings();
 
     bool shown() const { return shown_; }
     // The demands of this frame, as sent.

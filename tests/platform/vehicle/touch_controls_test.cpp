@@ -73,6 +73,28 @@ TEST_F(TouchControlsTest, ShownOnATouchScreenOrWhenChosenWithTheSchemeOfControlT
     }
 }
 
+TEST_F(TouchControlsTest, AChangedChoiceHidesAndShowsThemAndHidingLetsGoOfWhatWasHeld) {
+    PlayerPrefs::SetInt("TouchControls", 3);
+    auto* controls = Controls();
+    Frame();
+    controls->GasDown();
+    controls->LeftDown();
+    Frame();
+    EXPECT_EQ(PlayerVehicleControls::onScreen().throttle, 1.0f);
+    PlayerPrefs::SetInt("TouchControls", 0);
+    controls->ApplySettings();
+    Frame();
+    EXPECT_FALSE(panel_->activeSelf());
+    EXPECT_EQ(PlayerVehicleControls::onScreen().throttle, 0.0f);
+    // Shown again, nothing is still held: the fingers went up while the buttons were hidden.
+    PlayerPrefs::SetInt("TouchControls", 3);
+    controls->ApplySettings();
+    Frame();
+    EXPECT_TRUE(panel_->activeSelf());
+    EXPECT_EQ(PlayerVehicleControls::onScreen().throttle, 0.0f);
+    EXPECT_EQ(PlayerVehicleControls::onScreen().steer, 0.0f);
+}
+
 TEST_F(TouchControlsTest, FingersOnPedalAndArrowAtOnceDriveTheBusAndKeysStillWork) {
     LoadBus();
     bus->StartEngineInstantly();
