@@ -162,6 +162,7 @@ void Autoplay::OnFrameUpdate(float) {
             engine::GameObject* o = engine_.CreateGameObject("Yard Pilot");
             yardPilot_ = o->AddComponent<YardPilot>();
             yardPilot_->onRouteEnded = [this](const RouteResult& r) { Record(r); };
+            yardPilot_->human = options_.human;
         }
         yardPilot_->continueAfterSuccess = !course->lastCourse;
         // The last course finished: the yard is done.

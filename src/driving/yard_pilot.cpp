@@ -32,6 +32,10 @@ float YawBetween(engine::Vector3 a, engine::Vector3 b) {
 }  // namespace
 
 void YardPilot::SetReverse(InputSystem& in, bool on) {
+    if (human) {
+        wantReverse_ = on;
+        return;
+    }
     if (in.reversing == on) return;
     // Let go of the pedal first: the reverse button changes nothing while it is held.
     in.ThrottleRelease();
@@ -39,6 +43,10 @@ void YardPilot::SetReverse(InputSystem& in, bool on) {
 }
 
 void YardPilot::Speed(InputSystem& in, engine::CarController& car, float kmh) {
+    if (human) {
+        wantKmh_ = kmh;
+        return;
+    }
     const float v = std::fabs(car.currentSpeed());
     if (kmh <= 0) {
         in.ThrottleRelease();
@@ -54,6 +62,10 @@ void YardPilot::Speed(InputSystem& in, engine::CarController& car, float kmh) {
 
 void YardPilot::SteerTowards(InputSystem& in, float wanted) {
     wanted = std::clamp(wanted, -1.0f, 1.0f);
+    if (human) {
+        wantSteer_ = wanted;
+        return;
+    }
     if (std::fabs(wanted) < 0.04f && std::fabs(in.steerInput) < 0.2f)
         in.SteerRelease();
     else if (wanted > in.steerInput + 0.05f)
@@ -197,6 +209,33 @@ void YardPilot::Drive(YardCourse& course, InputSystem& in, engine::CarController
     }
 }
 
+void YardPilot::Hands(InputSystem& in, engine::CarController& car) {
+    const float kmh = car.currentSpeed();
+    // R is a click at a standstill, with the foot off GAS (it changes nothing while GAS is held).
+    if (in.reversing != wantReverse_ && std::fabs(kmh) < 0.5f) {
+        if (truckPressed_.up || truckPressed_.down) {
+            in.ThrottleRelease();
+            in.Brake(false);
+            truckPressed_.up = truckPressed_.down = false;
+        }
+        in.ToggleReversing();
+    }
+    const float direction = in.reversing ? -1.0f : 1.0f;
+    const float wanted = in.reversing == wantReverse_ && wantKmh_ > 0 ? direction * wantKmh_ / 3.6f : 0.0f;
+    const Keys k = truckKeys_.Step(engine::Time::time(), wantSteer_, wanted, in.steerInput, kmh / 3.6f);
+    // GAS drives the way reverse says; the other key is BRAKE.
+    const bool gas = in.reversing ? k.down : k.up, brake = in.reversing ? k.up : k.down;
+    const bool wasGas = in.reversing ? truckPressed_.down : truckPressed_.up;
+    const bool wasBrake = in.reversing ? truckPressed_.up : truckPressed_.down;
+    if (gas != wasGas) gas ? in.Throttle() : in.ThrottleRelease();
+    if (brake != wasBrake) in.Brake(brake);
+    // An arrow held steers a step every frame (its button's hold); let go, the wheel snaps back.
+    if (k.left) in.Steer(false);
+    if (k.right) in.Steer(true);
+    if ((truckPressed_.left || truckPressed_.right) && !k.left && !k.right) in.SteerRelease();
+    truckPressed_ = k;
+}
+
 void YardPilot::DriveBus(YardCourse& course, engine::VehicleTouchControls& touch) {
     engine::VehicleController* bus = course.bus.get();
     engine::Transform* bay = course.bay.get();
@@ -239,6 +278,11 @@ void YardPilot::Update() {
         reported_ = false;
         keys_.Release();
         pressed_ = {};
+        truckKeys_.Release();
+        truckPressed_ = {};
+        // The arrows' wheel: a held arrow turns it fast, a lifted one snaps it back.
+        truckKeys_.steerSpeed = 5;
+        truckKeys_.steerReturnSpeed = 1000;
     }
     YardCourse* course = course_.get();
     if (!course) return;
@@ -269,6 +313,7 @@ void YardPilot::Update() {
     engine::CarController* car = in->controller.get();
     if (!car) return;
     Drive(*course, *in, *car);
+    if (human) Hands(*in, *car);
 }
 
 }  // namespace citybus::driving

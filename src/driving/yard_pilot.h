@@ -14,6 +14,11 @@
 // and the arrow buttons of VehicleTouchControls, shown when "TouchControls" is 3) with on/off
 // presses through a KeyDriver: through the lit checkpoints, then straight into the bay, where
 // the bus's stop trigger pulls the handbrake at the stop line.
+//
+// With `human` set the truck is driven as a person's fingers on the on-screen buttons must: the
+// same plans, but the arrows, GAS and BRAKE are on/off presses decided by a KeyDriver (a decision
+// at most every 0.2 s, reaching the buttons 0.25 s later); an arrow either steers while held or,
+// let go, snaps the wheel back, and R is clicked only at a standstill.
 #pragma once
 
 #include <functional>
@@ -44,6 +49,8 @@ public:
     float reactionTime = 0.4f;
     // Whether to press "continue" on the success panel (the run wants more courses).
     bool continueAfterSuccess = true;
+    // Drive the truck with a person's limits (see above).
+    bool human = false;
 
     const std::string& activity() const { return activity_; }
 
@@ -61,6 +68,8 @@ private:
     void Speed(InputSystem& in, engine::CarController& car, float kmh);
     void SteerTowards(InputSystem& in, float wanted);
     bool PressResult(bool success);
+    // The human-limited hands: this frame's wishes, pressed as on/off buttons.
+    void Hands(InputSystem& in, engine::CarController& car);
 
     Phase phase_ = Phase::Couple;
     engine::Ref<YardCourse> course_;
@@ -71,6 +80,11 @@ private:
     std::string activity_ = "waiting";
     KeyDriver keys_;
     Keys pressed_;
+    // What the plans ask for this frame, for the human-limited hands.
+    float wantSteer_ = 0, wantKmh_ = 0;
+    bool wantReverse_ = false;
+    KeyDriver truckKeys_;
+    Keys truckPressed_;
 };
 
 }  // namespace citybus::driving

@@ -155,6 +155,27 @@ TEST(Content, TheYardPilotFinishesEveryYardCourseInOrderThroughTheDriversControl
     EXPECT_NE(citybus::driving::Autoplay::ReportLine(results[0]).find("\"mode\":\"Yard\""), std::string::npos);
 }
 
+TEST(Content, TheHumanLimitedDriverFinishesEveryYardCourseAtTheFirstAttempt) {
+    // On/off presses on the on-screen buttons, a decision every 0.2 s that lands 0.25 s later:
+    // the measure that a person can finish the courses, the trailer ones included.
+    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-yard-human-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    std::vector<citybus::driving::RouteResult> results;
+    {
+        citybus::content::HeadlessGame game(dataDir.string());
+        game.Load("drift");
+        results = game.Autoplay(7, 1800.0, nullptr, nullptr, true);
+    }
+    std::filesystem::remove_all(dataDir);
+    for (const auto& r : results) std::printf("Yard, human %d %-22s %8.1fs%s\n", r.level, r.name.c_str(), r.gameTime, r.finished ? "" : "  FAILED");
+    ASSERT_EQ(results.size(), 7u) << "the run stopped before every course ended";
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(results[i].name);
+        EXPECT_EQ(results[i].level, static_cast<int>(i)) << "a course failed and was retried";
+        EXPECT_TRUE(results[i].finished);
+    }
+}
+
 TEST(Content, DrivenFlatOutAcrossTheYardTheBusStaysOnTheGround) {
     // The bus course, the up key held for a minute and a half: the bus reaches its top speed,
     // leaves the pavement and must be stopped by the yard's wall, not drive off the ground.
