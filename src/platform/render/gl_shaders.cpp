@@ -56,8 +56,8 @@ uniform int uFogMode;       // 0 none, 1 linear, 2 exponential, 3 exponential sq
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;    // density, start, end
 uniform int uLightMask;     // bit i: light i reaches this batch (directional lights, then points)
-// Shadows of one directional light: SHADOWS 1 takes one filtered tap (2 × 2 texels), 2 four
-// (4 × 4 texels).
+// Shadows of one directional light: SHADOWS 1 (hard) takes one plain fetch, 2 (soft) one
+// comparison tap filtered over 2 × 2 texels.
 uniform int uShadowLight;   // -1: none
 #ifdef SHADOWS
 uniform float uShadowStrength;
@@ -95,9 +95,9 @@ float Shadow(vec3 n) {
 #if SHADOWS == 1
     float lit = step(c.z, texture(uShadowMap, c.xy).r);
 #else
-    vec2 d = vec2(0.75 * uShadowTexel.x);
-    float lit = (texture(uShadowMap, vec3(c.xy + vec2(-d.x, -d.y), c.z)) + texture(uShadowMap, vec3(c.xy + vec2(d.x, -d.y), c.z)) +
-                 texture(uShadowMap, vec3(c.xy + vec2(-d.x, d.y), c.z)) + texture(uShadowMap, vec3(c.xy + d, c.z))) * 0.25;
+    // One comparison tap, filtered over 2 × 2 texels by the sampler: measured on the software
+    // renderer it costs less than four taps over 4 × 4 texels and looks the same at 2048 texels.
+    float lit = texture(uShadowMap, c);
 #endif
     float fade = clamp((uShadowDistance - dist) / (0.1 * uShadowDistance), 0.0, 1.0);
     return 1.0 - uShadowStrength * (1.0 - lit) * fade;

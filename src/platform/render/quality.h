@@ -18,6 +18,10 @@ namespace engine {
 // multisampling: on Mesa's software renderer 4× multisampling cost about twice the whole
 // Medium frame and 30 MB of buffers, the pass a fraction of a millisecond (bench_frames.sh).
 //
+// High's soft shadows take one comparison tap filtered over 2 × 2 texels of a 2048 map: against
+// four taps, a hard fetch and a 1024 map, measured side by side (CPU time of the same 300
+// frames), it cost the least of the soft choices and looked the same in the driving scene.
+//
 // Medium draws no shadows because it must hold 60 frames a second on Mesa's software renderer,
 // where the shadow pass and lookups cost about a quarter of the driving scene's frame.
 //
