@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3-aiosmtpd
   clang libclang-rt-14-dev
-  ccache
+  ccache lld
 )
 
 missing=()
@@ -48,11 +48,16 @@ fi
 # otherwise), so a new clone of the same sources rebuilds in a fraction of the time. Paths under the
 # checkout are hashed relative to it and the working directory is left out of the hash: a clone at
 # another path hits the objects of the last one.
-launcher=()
+toolargs=()
 if command -v ccache >/dev/null; then
   launch="/usr/bin/env;CCACHE_BASEDIR=$(pwd);CCACHE_NOHASHDIR=1;ccache"
-  launcher=("-DCMAKE_C_COMPILER_LAUNCHER=$launch" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launch")
+  toolargs=("-DCMAKE_C_COMPILER_LAUNCHER=$launch" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launch")
+fi
+# lld links the test programs with their debug info some five times faster than the default
+# linker; most of a rebuild from a warm cache is linking.
+if command -v ld.lld >/dev/null; then
+  toolargs+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
 fi
 jobs=$(nproc)
-cmake -S . -B "$build" "${extra[@]}" "${launcher[@]}" >/dev/null
+cmake -S . -B "$build" "${extra[@]}" "${toolargs[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
