@@ -47,8 +47,11 @@ function(citybus_add_test name)
   endif()
   if(EMSCRIPTEN)
     # node with the real file system, so the tests read the source tree's assets as they do natively.
+    # Linked at -O1: the objects are the optimised ones the game links, but the whole-program
+    # passes emcc runs at -O3 (wasm-opt, the JS optimiser) cost some forty seconds per program
+    # and buy a test nothing; the game's own page is still linked at -O3.
     target_link_options(${name} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
-                        -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=67108864)
+                        -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=67108864 -O1)
   endif()
   # scripts/test.sh exports the SDL drivers for every test; this keeps a bare ctest run silent too.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
