@@ -7,13 +7,10 @@ build=build
 [ "${1:-}" = "--sanitize" ] && build=build-asan
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
 export LP_NUM_THREADS="${LP_NUM_THREADS:-$(nproc)}"
-# The sanitized build plays the content tests many times slower: a longer limit per test, and a
-# short content round (the normal suite plays every level and route).
+# The sanitized build plays the content tests several times slower: a longer limit per test.
+# (CITYBUS_CONTENT_ROUND=short plays a short content round, for a sanitized build at -O0.)
 timeout=600
-if [ "$build" = build-asan ]; then
-  timeout=3000
-  export CITYBUS_CONTENT_ROUND="${CITYBUS_CONTENT_ROUND:-short}"
-fi
+[ "$build" = build-asan ] && timeout=3000
 # ctest starts the longest tests first when it knows the times of an earlier run: they are kept
 # outside the tree, beside ccache's cache, so a new clone schedules as well as the last one did.
 costs=${XDG_CACHE_HOME:-$HOME/.cache}/citybus-ctest/$build.txt

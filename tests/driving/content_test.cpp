@@ -32,10 +32,9 @@ struct PlayedRun {
     bool undamaged = false;
 };
 
-// CITYBUS_CONTENT_ROUND=short (the sanitized suite, where a level costs minutes): the pilot and the
-// human-limited driver play the first levels only, no infinite routes; the yard's courses are
-// short and all of them are played. Every level and route is played by the normal suite, and the
-// levels differ in their content, not in the code they run.
+// CITYBUS_CONTENT_ROUND=short (a sanitized build at -O0, where a level costs minutes): the pilot
+// and the human-limited driver play the first levels only, no infinite routes; the yard's courses
+// are short and all of them are played. The suites CI runs play every level and route.
 bool ShortRound() {
     const char* round = std::getenv("CITYBUS_CONTENT_ROUND");
     return round && std::string(round) == "short";
