@@ -134,7 +134,11 @@ bool Autopilot::PressPanels() {
     GameController* gc = GameController::Instance();
     if (!hud || !gc) return false;
     const char* press = nullptr;
-    const auto* help = engine::Engine::Get().FindObjectOfType<Orvane::UI::HelpCard>();
+    // The scene is searched only while no active help card is known: a search of the whole
+    // city every frame was a visible share of a headless frame.
+    if (const Orvane::UI::HelpCard* known = help_.get(); !known || known->isDestroyed() || !known->gameObject().activeInHierarchy())
+        help_ = engine::Engine::Get().FindObjectOfType<Orvane::UI::HelpCard>();
+    const Orvane::UI::HelpCard* help = help_.get();
     if (help && help->IsShown()) {
         press = "CloseHelp";
     } else if (ActiveObject(hud->buyGas)) {

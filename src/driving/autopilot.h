@@ -41,6 +41,10 @@ class ScriptedVehicleInput;
 class VehicleController;
 }  // namespace engine
 
+namespace Orvane::UI {
+class HelpCard;
+}  // namespace Orvane::UI
+
 namespace Orvane::Game {
 class BusStop;
 class Level;
@@ -113,6 +117,7 @@ private:
     void Report();
 
     engine::Ref<RoadMap> map_;
+    engine::Ref<Orvane::UI::HelpCard> help_;  // the scene's help card, once found active
     engine::Ref<engine::ScriptedVehicleInput> input_;
     PathFollower follower_;
     KeyDriver keys_;
