@@ -24,7 +24,7 @@
 #include "platform/vehicle/vehicle.h"
 #include "support/engine_fixture.h"
 #include "ui/ui_controller.h"
-#include "build_paths.h"
+#include "support/source_dir.h"
 
 namespace gameplay_testing {
 
@@ -60,7 +60,7 @@ protected:
         Orvane::Game::RegisterGameTypes(engine().types());
         engine::PreferenceStore::SetCurrent(&store_);
 
-        const std::filesystem::path source = std::filesystem::path(CITYBUS_SOURCE_DIR) / "tests/game/assets";
+        const std::filesystem::path source = std::filesystem::path(testing_support::SourceDir()) / "tests/game/assets";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(source))
             if (entry.is_regular_file())
                 WriteAsset(std::filesystem::relative(entry.path(), source).string(), ReadSourceFile(entry.path()));

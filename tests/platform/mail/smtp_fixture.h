@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "build_paths.h"
+#include "support/source_dir.h"
 
 extern char** environ;
 
@@ -72,7 +72,7 @@ public:
         fs::remove_all(spool_);
         fs::create_directories(spool_);
         const auto& certs = TestCertificates::Get();
-        std::vector<std::string> args = {"/usr/bin/python3", std::string(CITYBUS_SOURCE_DIR) + "/tests/platform/mail/smtp_server.py",
+        std::vector<std::string> args = {"/usr/bin/python3", std::string(testing_support::SourceDir()) + "/tests/platform/mail/smtp_server.py",
                                          spool_.string(), "--user", kUser, "--password", kPassword};
         if (plain) args.push_back("--plain");
         else args.insert(args.end(), {"--cert", certs.serverA.string(), "--key", certs.serverAKey.string()});

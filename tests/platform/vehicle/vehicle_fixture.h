@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 
 #include "platform/input/input.h"
 #include "platform/vehicle/vehicle.h"
 #include "../physics/physics_fixture.h"
-#include "build_paths.h"
+#include "support/source_dir.h"
 
 namespace testing_support {
 
@@ -15,7 +16,7 @@ protected:
     BusTest() : input_(engine()) {
         engine::Input::Reset();
         engine::RegisterVehicleTypes(engine().types());
-        engine().SetAssetRoot(CITYBUS_SOURCE_DIR "/assets");
+        engine().SetAssetRoot(std::string(testing_support::SourceDir()) + "/assets");
     }
     ~BusTest() override { engine::Input::Reset(); }
 
