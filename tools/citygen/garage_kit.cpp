@@ -352,7 +352,8 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     // Two columns, so that the panel fits a wide phone's short canvas (about 650 units high)
     // and still the width of a 4:3 tablet's (about 1100).
     UiObj box = Box(prefix + "settings_box", "Box", 0.5, 0.5, 0, 0, 1080, 430);
-    box.Add(ImageC(kPanel));
+    // Opaque: the pause menu stands right behind it in the driving scene.
+    box.Add(ImageC({kPanel.r, kPanel.g, kPanel.b, 1}));
     box.Child(Text(prefix + "settings_title", "SETTINGS", 0.5, 1, 0, -10, 600, 50, 36, "MiddleCenter", kGold));
     const std::string p = prefix + "settings_";
     const double left = -265, right = 265, top = -70, step = 46;

@@ -123,9 +123,8 @@ void VehicleCamera::Place(bool snap) {
             break;
         case CameraMode::Fixed:
             // A roadside camera: set up ahead of the vehicle, watching it pass, and moved on
-            // ahead again once it is out of range.
-            // The spot is pulled in towards the road ahead when a building stands there, so the
-            // camera never waits inside one.
+            // ahead again once it is out of range. The spot is pulled in towards the road where
+            // a building stands, so the camera never waits inside one.
             if (!fixedSpotSet_ || Vector3::Distance(fixedSpot_, p) > fixedRange) {
                 const Vector3 road = look + ahead * (fixedRange * 0.5f);
                 fixedSpot_ = Unblocked(look, road, *vehicle);
