@@ -149,7 +149,8 @@ void Autoplay::OnFrameUpdate(float) {
                 break;
             }
     }
-    if (auto* course = sceneHasYard_ ? engine_.FindObjectOfType<YardCourse>() : nullptr) {
+    if (sceneHasYard_ && (!yardCourse_ || !yardCourse_->isActiveAndEnabled())) yardCourse_ = engine_.FindObjectOfType<YardCourse>();
+    if (auto* course = sceneHasYard_ ? yardCourse_.get() : nullptr) {
         // The yard's pilot steers with the arrow buttons, and drives the bus with its on-screen
         // controls: a player who wants them picks them in the settings and starts the yard again.
         if (engine::PlayerPrefs::GetInt("ControlType", 0) != 1 || engine::PlayerPrefs::GetInt("TouchControls", 0) != 3) {

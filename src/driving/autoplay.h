@@ -78,6 +78,7 @@ private:
     std::vector<RouteResult> results_;
     engine::Ref<Autopilot> pilot_;
     engine::Ref<YardPilot> yardPilot_;
+    engine::Ref<YardCourse> yardCourse_;  // the yard's active course, kept between frames
     bool pressed_ = false;   // the current scene's button has been pressed
     bool yardLooked_ = false;    // sceneHasYard_ is known for the current scene
     bool sceneHasYard_ = false;  // the current scene holds a YardCourse, active or not

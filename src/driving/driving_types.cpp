@@ -9,7 +9,6 @@
 #include "driving/yard_pilot.h"
 #include "platform/kit/kit.h"
 #include "platform/physics/wheel_collider.h"
-#include "platform/vehicle/vehicle.h"
 #include "platform/ui/graphics.h"
 #include "platform/vehicle/vehicle.h"
 

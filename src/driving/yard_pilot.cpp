@@ -18,15 +18,13 @@ namespace citybus::driving {
 
 namespace {
 
-constexpr float kRad = 57.29578f;
-
 // Signed yaw from a to b about the vertical, degrees, clockwise (right) positive.
 float YawBetween(engine::Vector3 a, engine::Vector3 b) {
     a.y = 0;
     b.y = 0;
     const float cross = a.z * b.x - a.x * b.z;
     const float dot = a.x * b.x + a.z * b.z;
-    return std::atan2(cross, dot) * kRad;
+    return std::atan2(cross, dot) * engine::Mathf::Rad2Deg;
 }
 
 }  // namespace
@@ -77,7 +75,7 @@ void YardPilot::SteerTowards(InputSystem& in, float wanted) {
 void YardPilot::Forward(InputSystem& in, engine::CarController& car, engine::Vector3 target, float speed) {
     SetReverse(in, false);
     const engine::Vector3 local = car.transform().InverseTransformPoint(target);
-    const float angle = std::atan2(local.x, local.z) * kRad;
+    const float angle = std::atan2(local.x, local.z) * engine::Mathf::Rad2Deg;
     SteerTowards(in, angle / car.maxSteerAngle);
     // Sharp turns at walking pace; a target close ahead is met slowly.
     float kmh = std::fabs(angle) > 35 ? 7.0f : (std::fabs(angle) > 15 ? 10.0f : speed);
@@ -147,7 +145,7 @@ void YardPilot::Drive(YardCourse& course, InputSystem& in, engine::CarController
         } else {
             activity_ = "backing onto the trailer";
             const engine::Vector3 local = car.transform().InverseTransformPoint(course.coupling->transform().position());
-            const float angle = std::atan2(local.x, -local.z) * kRad;
+            const float angle = std::atan2(local.x, -local.z) * engine::Mathf::Rad2Deg;
             Backward(in, car, 2 * angle / car.maxSteerAngle, 4);
             return;
         }
@@ -258,7 +256,7 @@ void YardPilot::DriveBus(YardCourse& course, engine::VehicleTouchControls& touch
         kmh = along > -length ? 7.0f : 12.0f;
     }
     const engine::Vector3 local = bus->transform().InverseTransformPoint(target);
-    const float angle = std::atan2(local.x, local.z) * kRad;
+    const float angle = std::atan2(local.x, local.z) * engine::Mathf::Rad2Deg;
     if (std::fabs(angle) > 30) kmh = std::min(kmh, 8.0f);
     const float wanted = std::clamp(angle / bus->maxSteerAngle, -1.0f, 1.0f);
     const Keys k = keys_.Step(engine::Time::time(), wanted, kmh / 3.6f, bus->controls.current().steer, bus->speed() / 3.6f);
@@ -305,10 +303,12 @@ void YardPilot::Update() {
         return;
     }
     if (course->bus) {
-        if (auto* touch = engine.FindObjectOfType<engine::VehicleTouchControls>(); touch && touch->shown()) DriveBus(*course, *touch);
+        if (!touch_ || !touch_->isActiveAndEnabled()) touch_ = engine.FindObjectOfType<engine::VehicleTouchControls>();
+        if (auto* touch = touch_.get(); touch && touch->shown()) DriveBus(*course, *touch);
         return;
     }
-    auto* in = engine.FindObjectOfType<InputSystem>();
+    if (!input_ || !input_->isActiveAndEnabled()) input_ = engine.FindObjectOfType<InputSystem>();
+    InputSystem* in = input_.get();
     if (!in) return;
     engine::CarController* car = in->controller.get();
     if (!car) return;

@@ -73,6 +73,10 @@ private:
 
     Phase phase_ = Phase::Couple;
     engine::Ref<YardCourse> course_;
+    // Kept between frames, searched for again only while missing or switched off: a search walks
+    // the whole scene.
+    engine::Ref<InputSystem> input_;
+    engine::Ref<engine::VehicleTouchControls> touch_;
     bool reported_ = false;
     float endedAt_ = -1;
     float phaseSince_ = 0;

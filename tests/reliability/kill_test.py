@@ -84,6 +84,12 @@ def main():
             failures.append("after kill %d: the game set aside %s" % (i + 1, aside))
             break
 
+    # Without kills, or with nothing ever saved, the checks above looked at nothing.
+    if figures["kills"] == 0:
+        failures.append("no run was killed: every run ended before its kill")
+    if not any(last.values()):
+        failures.append("no progress counter was ever saved, so no kill was checked against one")
+
     # One clean start at the end must load without complaint.
     clean = subprocess.run([args.binary, "--headless", "--autoplay", "--levels", "1", "--data-dir", data],
                            capture_output=True, text=True, env=env, timeout=120)

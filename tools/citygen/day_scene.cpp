@@ -76,7 +76,7 @@ Json RingSurfaceCollider(double innerShare) {
     const double y = (kRoadSurfaceTop - kRoadY) / (kSlab / 2);
     Json vertices = Json::array(), triangles = Json::array();
     for (int i = 0; i < kSides; ++i) {
-        const double a = 2 * 3.14159265358979323846 * i / kSides;
+        const double a = 2 * kPi * i / kSides;
         vertices.push_back(Vec({0.5 * std::cos(a), y, 0.5 * std::sin(a)}));
         vertices.push_back(Vec({0.5 * innerShare * std::cos(a), y, 0.5 * innerShare * std::sin(a)}));
     }

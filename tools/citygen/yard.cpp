@@ -463,13 +463,6 @@ Json Course(const CourseDef& d, int index, bool last) {
 
 // ---- interface ---------------------------------------------------------------------------------
 
-UiObj Label(const std::string& id, const std::string& text, double ax, double ay, double x, double y, double w, double h, int size,
-            const std::string& align = "MiddleCenter", Rgba colour = {1, 1, 1}) {
-    UiObj l = Box(id, text, ax, ay, x, y, w, h);
-    l.Add(TextC(text, size, align, colour));
-    return l;
-}
-
 Json Rig(const std::string& method) { return Binding("rig", "InputSystem", method); }
 Json Rig(const std::string& method, bool arg) { return Binding("rig", "InputSystem", method, arg); }
 
@@ -505,7 +498,7 @@ UiObj Controls() {
     UiObj top = Box("yard_wheel_top", "Top Mark", 0.5, 1, 0, -10, 26, 40);
     top.Add(ImageC(kGold, false));
     wheel.Child(top);
-    wheel.Child(Label("yard_wheel_text", "STEER", 0.5, 0.5, 0, -40, 160, 30, 20));
+    wheel.Child(LabelObj("yard_wheel_text", "STEER", 0.5, 0.5, 0, -40, 160, 30, 20));
     c.Child(wheel);
     // The arrow buttons: each held press steers one smoothing step a frame.
     UiObj arrows = Box("yard_arrows", "Arrow Keys", 0, 0, 30, 40, 330, 170);
@@ -527,7 +520,7 @@ UiObj Controls() {
     c.Child(reverse);
     c.Child(Hold("yard_horn", "HORN", 1, 0, -340, 40, 120, 90, {Binding("rig", "KitHorn", "HornOn")}, {}, {Binding("rig", "KitHorn", "HornOff")}));
     c.Child(ButtonObj("yard_camera", "CAM", 1, 1, -20, -20, 110, 60, {Binding("rig", "CameraManager", "NextCamera")}, kGrey));
-    c.Child(Label("yard_keys", "Keys: arrows / WASD drive, Space brake, R reverse, H horn, C camera", 0.5, 0, 0, 8, 760, 24, 15, "MiddleCenter",
+    c.Child(LabelObj("yard_keys", "Keys: arrows / WASD drive, Space brake, R reverse, H horn, C camera", 0.5, 0, 0, 8, 760, 24, 15, "MiddleCenter",
                   {0.85, 0.85, 0.85}));
     return c;
 }
@@ -537,8 +530,8 @@ UiObj ResultPanel(const std::string& id, const std::string& heading, Rgba colour
     p.Active(false).Add(ImageC({0, 0, 0, 0.55}));
     UiObj box = Box(id + "_box", "Panel", 0.5, 0.5, 0, 0, 620, 440);
     box.Add(ImageC(kPanel));
-    box.Child(Label(id + "_heading", heading, 0.5, 1, 0, -20, 600, 70, 46, "MiddleCenter", colour));
-    if (success) box.Child(Label("yard_result", "", 0.5, 1, 0, -95, 600, 40, 28, "MiddleCenter", kGold));
+    box.Child(LabelObj(id + "_heading", heading, 0.5, 1, 0, -20, 600, 70, 46, "MiddleCenter", colour));
+    if (success) box.Child(LabelObj("yard_result", "", 0.5, 1, 0, -95, 600, 40, 28, "MiddleCenter", kGold));
     auto call = [&](const char* m) { return Binding(id, "Success", m); };
     if (success) box.Child(ButtonObj(id + "_continue", "CONTINUE", 0.5, 0.5, 0, 40, 300, 66, {call("Continue")}, kGreen));
     box.Child(ButtonObj(id + "_retry", "RETRY", 0.5, 0.5, -155, -40, 290, 56, {call("Retry")}, success ? kGrey : kGreen));
@@ -556,8 +549,8 @@ Json Interface() {
     UiObj ui = CanvasRoot("yard_ui", "Yard UI", 1);
     UiObj header = Box("yard_header", "Header", 0.5, 1, 0, -12, 520, 84);
     header.Add(ImageC(kPanel, false));
-    header.Child(Label("yard_title", "", 0.5, 1, 0, -4, 500, 36, 26, "MiddleCenter", kGold));
-    header.Child(Label("yard_timer", "00 : 00 : 00", 0.5, 0, 0, 6, 500, 40, 32));
+    header.Child(LabelObj("yard_title", "", 0.5, 1, 0, -4, 500, 36, 26, "MiddleCenter", kGold));
+    header.Child(LabelObj("yard_timer", "00 : 00 : 00", 0.5, 0, 0, 6, 500, 40, 32));
     header.Add(Json{{"type", "Timer"}, {"timerLabel", Ref("yard_timer", "Text")}});
     ui.Child(header);
     ui.Child(Controls());

@@ -9,7 +9,6 @@
 namespace engine {
 
 namespace {
-constexpr float kRadToDeg = 57.29578f;
 }
 
 float SteeringWheel::GetClampedValue() const {
@@ -19,7 +18,7 @@ float SteeringWheel::GetClampedValue() const {
 float SteeringWheel::AngleAround(Vector2 p) const {
     auto* rt = dynamic_cast<RectTransform*>(&transform());
     Vector2 c = rt ? rt->worldRect().center() : Vector2{transform().position().x, transform().position().y};
-    return std::atan2(p.y - c.y, p.x - c.x) * kRadToDeg;
+    return std::atan2(p.y - c.y, p.x - c.x) * Mathf::Rad2Deg;
 }
 
 void SteeringWheel::OnPointerDown(PointerEventData& e) {

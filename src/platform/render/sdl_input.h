@@ -31,8 +31,8 @@ public:
 private:
     void CloseController(SDL_JoystickID id);
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
-    std::map<SDL_FingerID, int> fingers_;
-    SDL_Sensor* accelerometer_ = nullptr;  // SDL finger → the small id Input reports
+    std::map<SDL_FingerID, int> fingers_;  // SDL finger → the small id Input reports
+    SDL_Sensor* accelerometer_ = nullptr;
 };
 
 }  // namespace engine

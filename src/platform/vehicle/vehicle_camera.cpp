@@ -67,24 +67,18 @@ void VehicleCamera::LateUpdate() {
     placed_ = true;
 }
 
-float VehicleCamera::ClearDistance(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const {
+Vector3 VehicleCamera::Unblocked(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const {
     const Vector3 d = to - from;
     const float length = d.magnitude();
-    if (length < 1e-3f) return length;
+    if (length < 1e-3f) return to;
     // Nearest first; the bus's own colliders (body, markers, wheels) are looked through.
     for (const RaycastHit& hit : Physics::RaycastAll(Ray{from, d / length}, length + chaseClearance)) {
         const Collider* c = hit.collider.get();
         if (!c || c->GetComponentInParent<VehicleController>() == &vehicle) continue;
-        return std::max(chaseMinDistance, hit.distance - chaseClearance);
+        const float clear = std::max(chaseMinDistance, hit.distance - chaseClearance);
+        return clear < length ? from + d / length * clear : to;
     }
-    return length;
-}
-
-Vector3 VehicleCamera::Unblocked(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const {
-    const float length = Vector3::Distance(from, to);
-    if (length < 1e-3f) return to;
-    const float clear = ClearDistance(from, to, vehicle);
-    return clear < length ? from + (to - from) / length * clear : to;
+    return to;
 }
 
 void VehicleCamera::Place(bool snap) {

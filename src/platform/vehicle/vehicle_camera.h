@@ -54,9 +54,8 @@ public:
 
 private:
     void Place(bool snap);
-    // How far from `from` towards `to` the view is clear of solid colliders other than the bus's.
-    float ClearDistance(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const;
-    // `to`, or the last clear point on the way there from `from`.
+    // `to`, or the last point on the way there from `from` that is clear of solid colliders other
+    // than the bus's.
     Vector3 Unblocked(const Vector3& from, const Vector3& to, const VehicleController& vehicle) const;
 
     CameraMode mode_ = CameraMode::Chase;
