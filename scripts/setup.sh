@@ -44,15 +44,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   extra=(-DCITYBUS_SANITIZE=ON -DCITYBUS_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
-# Compiles go through ccache, its cache outside the tree (~/.cache/ccache unless CCACHE_DIR says
-# otherwise), so a new clone of the same sources rebuilds in a fraction of the time. Paths under the
-# checkout are hashed relative to it and the working directory is left out of the hash: a clone at
-# another path hits the objects of the last one.
-toolargs=()
-if command -v ccache >/dev/null; then
-  launch="/usr/bin/env;CCACHE_BASEDIR=$(pwd);CCACHE_NOHASHDIR=1;ccache"
-  toolargs=("-DCMAKE_C_COMPILER_LAUNCHER=$launch" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launch")
-fi
+# Compiles go through ccache.
+# shellcheck source=compile-cache.sh
+source scripts/compile-cache.sh
+toolargs=("${cache_args[@]}")
 # lld links the test programs with their debug info some five times faster than the default
 # linker; most of a rebuild from a warm cache is linking.
 if command -v ld.lld >/dev/null; then

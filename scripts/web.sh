@@ -13,12 +13,15 @@ mode=${1:-}
 prefix=$(bash scripts/web-deps.sh | tail -n 1)
 # shellcheck source=web-env.sh
 source scripts/web-env.sh
+# Compiles go through ccache, as the desktop build's do.
+# shellcheck source=compile-cache.sh
+source scripts/compile-cache.sh
 jobs=$(nproc)
 tests=OFF
 [ "$mode" = "--test" ] && tests=ON
 
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCITYBUS_WEB_PREFIX="$prefix" \
-  -DCITYBUS_TESTS=$tests -DCITYBUS_BENCH=OFF \
+  -DCITYBUS_TESTS=$tests -DCITYBUS_BENCH=OFF "${cache_args[@]}" \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >/dev/null
 cmake --build build-web -j "$jobs" 2>&1 | grep -E 'error|warning: [^u]' || true
 [ -f build-web/src/app/citybus.wasm ] || { echo "web: the build failed" >&2; exit 1; }

@@ -44,6 +44,8 @@ void AddYardContent(std::vector<ContentFile>& out);
 // The city bus's template (what prefabs/bus_city.json holds), for a scene that drives it with
 // more on it than the prefab carries.
 Json CityBusObject();
+// The skid marks of the wheel `wheelId` (trail and road dust templates), for every vehicle.
+Json SkidMarksC(const std::string& wheelId);
 
 // Prefab paths the scenes refer to.
 std::string StopPrefab(Tightness t);

@@ -168,10 +168,7 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
         root.Child(Obj(w.id, "Wheel")
                        .Pos({w.x, kWheelMount, w.z})
                        .Add(WheelCollider(kWheelRadius, 0.3, 350000 * scale, 26000 * scale, 1.0))
-                       .Add(Json{{"type", "SkidMarks"},
-                                 {"CorrespondingCollider", Ref(w.id, "WheelCollider")},
-                                 {"skidMarkPrefab", Asset("prefabs/skid_mark.json")},
-                                 {"roadFX", Asset("prefabs/skid_dust.json")}}));
+                       .Add(SkidMarksC(w.id)));
         root.Child(Tyre(std::string(w.id) + "_tyre", {w.x, kWheelRadius, w.z}));
     }
     return root.Build();
@@ -189,6 +186,13 @@ Json ShowroomModel(const VehicleShape& v, int number) {
 }
 
 }  // namespace
+
+Json SkidMarksC(const std::string& wheelId) {
+    return Json{{"type", "SkidMarks"},
+                {"CorrespondingCollider", Ref(wheelId, "WheelCollider")},
+                {"skidMarkPrefab", Asset("prefabs/skid_mark.json")},
+                {"roadFX", Asset("prefabs/skid_dust.json")}};
+}
 
 Json CityBusObject() { return VehicleTemplate(VehicleShapes()[0], 0); }
 

@@ -47,13 +47,6 @@ Obj Tyre(const std::string& id, V3 pos, double radius) {
     return t;
 }
 
-Json SkidMarksC(const std::string& wheelId) {
-    return Json{{"type", "SkidMarks"},
-                {"CorrespondingCollider", Ref(wheelId, "WheelCollider")},
-                {"skidMarkPrefab", Asset("prefabs/skid_mark.json")},
-                {"roadFX", Asset("prefabs/skid_dust.json")}};
-}
-
 // A short-nosed tractor unit: 7 m long, rear-wheel drive, a hitch behind its bumper.
 Json Truck() {
     Obj t("truck", "Truck");

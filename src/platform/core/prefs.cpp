@@ -498,26 +498,33 @@ void PreferenceStore::DiscardDamagedEntry(std::string_view key, std::string_view
     }
 }
 
+bool PreferenceStore::LinkOrCopy(const fs::path& from, const fs::path& to, std::string& failure) {
+    const int err = fs_->Link(from, to);
+    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
+        // No hard links on this file system: a flushed copy does the same job for one extra read.
+        std::string old;
+        if (int readErr = fs_->ReadWholeFile(from, old, kMaxFileBytes)) {
+            failure = Failure("reading", from, readErr);
+            return false;
+        }
+        if (!WriteSaveFile(to, old, failure)) {
+            fs_->Unlink(to);
+            return false;
+        }
+    } else if (err) {
+        failure = Failure("linking " + from.string() + " as", to, err);
+        return false;
+    }
+    return true;
+}
+
 // The damaged file keeps its own name (a kill now must find the same state on the next start);
 // the copy under the corrupt- name is what survives the saves that follow.
 bool PreferenceStore::KeepDamagedCopy() {
     if (!damagedCopyPending_) return true;
     const fs::path aside = AsideName(loadedFrom_);
-    int err = fs_->Link(loadedFrom_, aside);
     std::string failure;
-    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
-        std::string old;
-        err = fs_->ReadWholeFile(loadedFrom_, old, kMaxFileBytes);
-        if (err) {
-            failure = Failure("reading", loadedFrom_, err);
-        } else if (!WriteSaveFile(aside, old, failure)) {
-            fs_->Unlink(aside);
-            err = EIO;
-        }
-    } else if (err) {
-        failure = Failure("linking " + loadedFrom_.string() + " as", aside, err);
-    }
-    if (err) {
+    if (!LinkOrCopy(loadedFrom_, aside, failure)) {
         Debug::LogError("prefs: not saving: " + loadedFrom_.string() + " holds a damaged entry and " + failure);
         return false;
     }
@@ -613,23 +620,7 @@ bool PreferenceStore::RefreshBackup(std::string& failure) {
         failure = Failure("removing the stale", link, err);
         return false;
     }
-    int err = fs_->Link(main, link);
-    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
-        // No hard links on this file system: a flushed copy does the same job for one extra read.
-        std::string old;
-        err = fs_->ReadWholeFile(main, old, kMaxFileBytes);
-        if (err) {
-            failure = Failure("reading", main, err);
-            return false;
-        }
-        if (!WriteSaveFile(link, old, failure)) {
-            fs_->Unlink(link);
-            return false;
-        }
-    } else if (err) {
-        failure = Failure("linking " + main.string() + " as", link, err);
-        return false;
-    }
+    if (!LinkOrCopy(main, link, failure)) return false;
     if (int renameErr = fs_->Rename(link, backup)) {
         fs_->Unlink(link);
         failure = Failure("renaming " + link.string() + " to", backup, renameErr);

@@ -170,6 +170,9 @@ class PreferenceStore {
     std::filesystem::path AsideName(const std::filesystem::path& file);
     bool WriteSaveFile(const std::filesystem::path& file, const std::string& contents, std::string& failure);
     bool RefreshBackup(std::string& failure);
+    // Makes `to` a second name of `from`, or a flushed copy of it where the file system has no
+    // hard links; on failure nothing is left under `to` that this made, and `failure` says why.
+    bool LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to, std::string& failure);
     void Put(std::string_view key, Value value);
     std::string Serialize() const;
 
