@@ -14,9 +14,9 @@ namespace Mathf = engine::Mathf;
 void InputSystem::Start() { StartCoroutine(StartRoutine()); }
 
 void InputSystem::ApplyControlType(int type) {
-    if (type == 3 && !Input::accelerometerPresent()) {
+    if (Input::SteeringScheme(type) != type) {
         engine::Debug::Log("InputSystem: no accelerometer on this machine; steering with the on-screen wheel");
-        type = 0;
+        type = Input::SteeringScheme(type);
     }
     switch (type) {
         case 0:
@@ -115,8 +115,7 @@ void InputSystem::Update() {
     engine::CarController* car = controller.get();
     if (!car) return;
     if (accelInput) {
-        const float t = accelSmooth > 0 ? Mathf::Clamp01(engine::Time::deltaTime() / accelSmooth) : 1.0f;
-        curAc = engine::Vector3::Lerp(curAc, Input::acceleration(), t);
+        curAc = Input::SmoothedAcceleration(curAc, accelSmooth, engine::Time::deltaTime());
         steerInput = Mathf::Clamp(curAc.x * accelSensibility, -1.0f, 1.0f);
     }
     if (sWheelControl && steeringWheel) steerInput = steeringWheel->GetClampedValue();

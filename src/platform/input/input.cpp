@@ -189,6 +189,11 @@ Touch Input::GetTouch(int index) {
 const std::vector<PointerSample>& Input::Pointers() { return S().pointers; }
 
 Vector3 Input::acceleration() { return S().acceleration; }
+Vector3 Input::SmoothedAcceleration(const Vector3& filtered, float smoothing, float deltaTime) {
+    const float t = smoothing > 0 ? Mathf::Clamp01(deltaTime / smoothing) : 1.0f;
+    return Vector3::Lerp(filtered, acceleration(), t);
+}
+int Input::SteeringScheme(int controlType) { return controlType == 3 && !accelerometerPresent() ? 0 : controlType; }
 float Input::GetGamepadAxis(GamepadAxis axis) {
     int i = static_cast<int>(axis);
     return S().padConnected && i >= 0 && i < kAxisCount ? S().padAxes[i] : 0.0f;

@@ -94,6 +94,12 @@ public:
     // --- devices ---
     // In g (1 = 9.81 m/s²); zero without an accelerometer.
     static Vector3 acceleration();
+    // `filtered` moved towards acceleration() by deltaTime / smoothing of the way (at once when
+    // smoothing is 0): the steady tilt that steering reads, without the hand's tremor.
+    static Vector3 SmoothedAcceleration(const Vector3& filtered, float smoothing, float deltaTime);
+    // The steering scheme to use for a stored "ControlType": tilt (3) on a machine without an
+    // accelerometer steers with the on-screen wheel (0) instead; others are returned as they are.
+    static int SteeringScheme(int controlType);
     // What the machine has: an accelerometer (a backend that opened one, or a test's scripted
     // one), a touch screen, a keyboard. Defaults: none, none, a keyboard (a desktop).
     static bool accelerometerPresent();

@@ -17,8 +17,7 @@ void VehicleTouchControls::ApplySettings() {
     shown_ = Input::touchScreenPresent() || PlayerPrefs::GetInt("TouchControls", 0) == 3;
     if (!shown_) gas_ = brake_ = handbrake_ = left_ = right_ = false;
     if (panel) panel->SetActive(shown_);
-    int scheme = PlayerPrefs::GetInt("ControlType", 0);
-    if (scheme == 3 && !Input::accelerometerPresent()) scheme = 0;
+    const int scheme = Input::SteeringScheme(PlayerPrefs::GetInt("ControlType", 0));
     tilt_ = scheme == 3;
     if (wheelObject) wheelObject->SetActive(scheme == 0);
     if (arrowsObject) arrowsObject->SetActive(scheme == 1);
@@ -38,10 +37,7 @@ float VehicleTouchControls::steer() const {
 }
 
 void VehicleTouchControls::Update() {
-    if (tilt_) {
-        const float t = tiltSmoothing > 0 ? Mathf::Clamp01(Time::deltaTime() / tiltSmoothing) : 1.0f;
-        tiltFiltered_ = Vector3::Lerp(tiltFiltered_, Input::acceleration(), t);
-    }
+    if (tilt_) tiltFiltered_ = Input::SmoothedAcceleration(tiltFiltered_, tiltSmoothing, Time::deltaTime());
     VehicleInputs in;
     in.throttle = throttle();
     in.steer = steer();
