@@ -20,7 +20,9 @@ void LevelSelectRow::Reflect(engine::Reflector<LevelSelectRow>& r) {
         .Field("bestTimeText", &LevelSelectRow::bestTimeText)
         .Field("stars", &LevelSelectRow::stars)
         .Field("minutes", &LevelSelectRow::minutes)
-        .Field("seconds", &LevelSelectRow::seconds);
+        .Field("seconds", &LevelSelectRow::seconds)
+        .Field("play", &LevelSelectRow::play)
+        .Field("locked", &LevelSelectRow::locked);
 }
 
 std::int32_t LevelSelect::ReachedCount(std::int32_t levelCount) {
@@ -55,8 +57,14 @@ void LevelSelect::Refresh() {
     const std::int32_t reached = ReachedCount(count);
     for (std::int32_t n = 0; n < count; ++n) {
         const LevelSelectRow& r = rows[n];
-        if (r.row) r.row->SetActive(n < reached);
-        if (n >= reached) continue;
+        const bool open = n < reached;
+        const bool showsLock = r.play && r.locked;
+        if (r.row) r.row->SetActive(open || showsLock);
+        if (showsLock) {
+            r.play->SetActive(open);
+            r.locked->SetActive(!open);
+        }
+        if (!open && !showsLock) continue;
         if (engine::Text* t = r.bestTimeText.get()) t->text = BestTime(n, r.minutes * 60 + r.seconds);
         const std::int32_t stars = PlayerPrefsUtil::GetLevelStars(n);
         for (size_t s = 0; s < r.stars.size(); ++s)

@@ -1,5 +1,7 @@
 // The garage's level select: one row per authored level with its stars and best time from the
-// saved progress; only the levels already reached show. Choosing a row makes that level the one
+// saved progress. A row with a PLAY button and a lock mark shows for every level, a level not yet
+// reached with its lock instead of PLAY, so a new player sees how many levels lie ahead; a row
+// without them shows only once its level is reached. Choosing a row makes that level the one
 // the driving scene loads (mode Levels), after which the scene's DRIVE binding takes over.
 //
 // Reached: every level up to the saved level to play, and every level after one that has
@@ -34,6 +36,10 @@ struct LevelSelectRow {
     // The level's time limit, as its Level in the driving scene has it.
     float minutes = 0;
     float seconds = 0;
+    // Optional pair: the row's PLAY button, and the mark shown instead of it while the level is
+    // locked. With both set the row always shows.
+    engine::Ref<engine::GameObject> play;
+    engine::Ref<engine::GameObject> locked;
 };
 
 class LevelSelect : public engine::Component {

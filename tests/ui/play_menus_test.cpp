@@ -258,19 +258,25 @@ TEST(FinishDetailsFormat, MinutesAndWholeSeconds) {
 
 // ---- level select ---------------------------------------------------------------------------
 
-std::string LevelRows(int count) {
+// With locks, each row also has a PLAY button and a lock mark.
+std::string LevelRows(int count, bool withLocks = false) {
     std::string rows, objects;
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         if (i) rows += ",", objects += ",";
         rows += R"({"row": {"ref": "row)" + n + R"("}, "bestTimeText": {"ref": "best)" + n + R"(", "component": "Text"},
                    "stars": [{"ref": "s)" + n + R"(a", "component": "Image"}, {"ref": "s)" + n + R"(b", "component": "Image"},
-                             {"ref": "s)" + n + R"(c", "component": "Image"}], "minutes": 3, "seconds": 0})";
+                             {"ref": "s)" + n + R"(c", "component": "Image"}], "minutes": 3, "seconds": 0)";
+        rows += withLocks ? R"(, "play": {"ref": "play)" + n + R"("}, "locked": {"ref": "lock)" + n + R"("}})" : "}";
         objects += R"({"id": "row)" + n + R"(", "name": "Row)" + n + R"(", "rect": {}, "children": [
             {"id": "best)" + n + R"(", "name": "Best)" + n + R"(", "rect": {}, "components": [{"type": "Text"}]},
             {"id": "s)" + n + R"(a", "name": "Star)" + n + R"(a", "rect": {}, "components": [{"type": "Image"}]},
             {"id": "s)" + n + R"(b", "name": "Star)" + n + R"(b", "rect": {}, "components": [{"type": "Image"}]},
-            {"id": "s)" + n + R"(c", "name": "Star)" + n + R"(c", "rect": {}, "components": [{"type": "Image"}]}]})";
+            {"id": "s)" + n + R"(c", "name": "Star)" + n + R"(c", "rect": {}, "components": [{"type": "Image"}]})";
+        if (withLocks)
+            objects += R"(, {"id": "play)" + n + R"(", "name": "Play)" + n + R"(", "rect": {}},
+                {"id": "lock)" + n + R"(", "name": "Lock)" + n + R"(", "rect": {}, "active": false})";
+        objects += "]}";
     }
     return R"({"id": "select", "name": "Select", "rect": {}, "components": [{"type": "LevelSelect", "rows": [)" + rows +
            R"(], "panel": {"ref": "panel"}}], "children": [{"id": "panel", "name": "Panel", "rect": {}, "children": [)" + objects +
@@ -279,7 +285,7 @@ std::string LevelRows(int count) {
 
 class LevelSelectTest : public InterfaceTest {};
 
-TEST_F(LevelSelectTest, OnlyReachedLevelsShowWithTheirStarsAndBestTimes) {
+TEST_F(LevelSelectTest, ReachedLevelsOfferPlayAndTheOthersHideOrShowTheirLock) {
     const struct {
         const char* name;
         int activeLevel;  // -1: nothing stored
@@ -300,6 +306,14 @@ TEST_F(LevelSelectTest, OnlyReachedLevelsShowWithTheirStarsAndBestTimes) {
         LoadObjects(LevelRows(5));
         Frame();
         for (int i = 0; i < 5; ++i) EXPECT_EQ(Active("Row" + std::to_string(i)), i < c.reached) << i;
+        LoadObjects(LevelRows(5, true));
+        Frame();
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i);
+            EXPECT_TRUE(Active("Row" + n)) << i;
+            EXPECT_EQ(Active("Play" + n), i < c.reached) << i;
+            EXPECT_EQ(Active("Lock" + n), i >= c.reached) << i;
+        }
     }
 
     // Stars light as many marks; the best time is the limit less the most time left.

@@ -175,8 +175,15 @@ Json LevelSelectCanvas(const City& city) {
         row.Child(ButtonObj(id + "_play", "PLAY", 1, 0.5, -12, 0, 130, 60,
                             {Binding("levels", "LevelSelect", "PlayLevel", i), Binding("garage", "VehicleSelect", "SelectCar")},
                             kGreen));
+        // Shown instead of PLAY until the level is reached.
+        UiObj lock = Box(id + "_locked", "Locked", 1, 0.5, -12, 0, 130, 60);
+        lock.Active(false).Add(ImageC(kGrey, false));
+        lock.Child(LabelObj(id + "_locked_label", "LOCKED", 0.5, 0.5, 0, 0, 130, 60, 20, "MiddleCenter", {0.8, 0.8, 0.8}));
+        row.Child(lock);
         panel.Child(row);
         rows.push_back(Json{{"row", Ref(id)},
+                            {"play", Ref(id + "_play")},
+                            {"locked", Ref(id + "_locked")},
                             {"bestTimeText", Ref(id + "_best", "Text")},
                             {"stars", stars},
                             {"minutes", r.minutes},
