@@ -190,6 +190,9 @@ void RouteGuide::LateUpdate() {
     // the bus's way.
     const bool atBay = target.stop && engine::Vector2::Distance(Ground(target.position), Ground(bus)) < beaconHideNearBay;
     SetShown(directionPanel.get(), target.valid && !atBay);
+    GameController* gc = GameController::Instance();
+    const bool offers = gc && gc->State() == GameState::Starting && gc->Mode() == GameMode::Infinite;
+    SetShown(offerNotice.get(), offers && target.valid && !atBay);
 
     if (engine::RectTransform* a = arrow.get()) {
         SetShown(&a->gameObject(), target.valid);
@@ -238,7 +241,8 @@ void RouteGuide::Reflect(engine::Reflector<RouteGuide>& r) {
         .Field("maxPointMarks", &RouteGuide::maxPointMarks)
         .Field("missedNotice", &RouteGuide::missedNotice)
         .Field("missedWithin", &RouteGuide::missedWithin)
-        .Field("missedAfter", &RouteGuide::missedAfter);
+        .Field("missedAfter", &RouteGuide::missedAfter)
+        .Field("offerNotice", &RouteGuide::offerNotice);
 }
 
 }  // namespace Orvane::UI

@@ -71,6 +71,9 @@ public:
     // further away than that closest approach. Turning back towards the point hides it again.
     engine::Ref<engine::GameObject> missedNotice;
     float missedWithin = 30, missedAfter = 12;
+    // Shown in mode Infinite while no route is played and the bus is not yet at an offered stop's
+    // bay: tells a player, who has no route to follow, how the next one is picked.
+    engine::Ref<engine::GameObject> offerNotice;
 
     void LateUpdate() override;
 

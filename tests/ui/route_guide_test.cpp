@@ -10,6 +10,7 @@
 #include "interface_fixture.h"
 #include "platform/render/camera.h"
 #include "platform/ui/rect_transform.h"
+#include "progress/player_prefs_util.h"
 #include "ui/minimap_ui.h"
 #include "ui/parking_aid.h"
 #include "ui/route_guide.h"
@@ -121,6 +122,31 @@ TEST_F(RouteGuideTest, DrivingOnPastAPointItCameCloseToWarnsUntilTheBusTurnsBack
     Pass("Point0");
     EXPECT_FALSE(notice->activeSelf());
     EXPECT_FALSE(at(80));
+}
+
+TEST_F(RouteGuideTest, BetweenInfiniteRoutesAHintSaysHowToPickOneUntilTheBusIsAtAnOfferedStop) {
+    Orvane::Utils::PlayerPrefsUtil::SetGameMode(1);
+    LoadScene("test_infinite");
+    GameObject* notice = GameObject::Create("Offer");
+    RouteGuide* guide = GameObject::Create("Guide")->AddComponent<RouteGuide>();
+    guide->offerNotice = notice;
+    Frame();
+    EXPECT_TRUE(notice->activeSelf()) << "routes are offered, the bus is far from every stop";
+
+    // At an offered stop's bay the route's panel takes over.
+    const Vector3 bay = Orvane::UI::BayCentre(Get<Orvane::Game::BusStop>("StopS0A"));
+    Vehicle().transform().SetPosition(bay + Vector3{0, 0.5f, 0});
+    Frame();
+    EXPECT_FALSE(notice->activeSelf());
+
+    // Playing the route: there is a route to follow, so no hint.
+    Vehicle().transform().SetPosition(bay + Vector3{200, 0.5f, 0});
+    Frame();
+    ASSERT_TRUE(notice->activeSelf());
+    Game().selectedLevel = &Get<Orvane::Game::Level>("RouteR0a");
+    Game().PlayInifiniteLevel();
+    Frame();
+    EXPECT_FALSE(notice->activeSelf());
 }
 
 TEST_F(RouteGuideTest, AWorldPointLandsOnTheMapPictureThroughTheMapCamerasProjection) {

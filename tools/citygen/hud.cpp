@@ -308,7 +308,8 @@ UiObj HudCanvas(const City& city) {
                  {"busMark", Ref("hud_map_bus", "RectTransform")},
                  {"pointMark", Ref("hud_map_point", "RectTransform")},
                  {"stopMark", Ref("hud_map_stop", "RectTransform")},
-                 {"missedNotice", Ref("hud_missed")}});
+                 {"missedNotice", Ref("hud_missed")},
+                 {"offerNotice", Ref("hud_offer")}});
     hud.Child(Minimap(city));
     hud.Child(Direction());
     UiObj missed = Box("hud_missed", "Missed Point", 0.5, 1, 0, -84, 460, 40);
@@ -316,6 +317,11 @@ UiObj HudCanvas(const City& city) {
     missed.Add(ImageC(kPanel, false));
     missed.Child(Label("hud_missed_text", "MISSED A MARKER - TURN BACK", 0.5, 0.5, 0, 0, 450, 40, 22, "MiddleCenter", kGold));
     hud.Child(missed);
+    UiObj offer = Box("hud_offer", "Route Offer Hint", 0.5, 1, 0, -84, 660, 40);
+    offer.Active(false);
+    offer.Add(ImageC(kPanel, false));
+    offer.Child(Label("hud_offer_text", "PARK AT A BUS STOP ON THE MAP FOR A NEW ROUTE", 0.5, 0.5, 0, 0, 650, 40, 20, "MiddleCenter", kGold));
+    hud.Child(offer);
     UiObj timer = Box("hud_timedown", "Time Down", 0.5, 1, 0, -12, 220, 64);
     timer.Add(ImageC(kPanel, false));
     timer.Child(Label("hud_timer_text", "00:00", 0.5, 0.5, 0, 0, 220, 64, 40));
