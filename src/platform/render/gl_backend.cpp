@@ -2,6 +2,7 @@
 // camera's clear, batches, sky and effects, the copy onto the window and the read-backs.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/render/gl_internal.h"
@@ -63,6 +64,33 @@ void DrawInstances(const gl::MeshGpu& mesh, int subMesh, GLuint vbo, const engin
     stats.triangles += static_cast<long long>(r.count / 3) * batch.count;
 }
 
+// The shader uses at most this many of a camera's lights of each kind.
+constexpr int kMaxDirLights = 4, kMaxPointLights = 8;
+
+// A camera's light counts and fog mode packed as a key: directional lights in bits 0-2, point
+// lights in 3-6, fog in 7-8.
+unsigned CameraLightKey(const CameraRenderData& data) {
+    int dirs = 0, points = 0;
+    for (const LightData& l : data.lights) (l.type == Light::Type::Directional ? dirs : points) += 1;
+    const int fog = !data.fog ? 0 : data.fogMode == FogMode::Linear ? 1 : data.fogMode == FogMode::Exponential ? 2 : 3;
+    return static_cast<unsigned>(std::min(dirs, kMaxDirLights)) | static_cast<unsigned>(std::min(points, kMaxPointLights)) << 3 |
+           static_cast<unsigned>(fog) << 7;
+}
+
+// Samplers sit on fixed units: main 0, reflection 1, self-illumination 2, shadow map 3
+// (depth 1 in passes).
+void SetSceneSamplerUnits(gl::Program& p) {
+    glUseProgram(p.id);
+    glUniform1i(p.Loc("uMainTex"), 0);
+    glUniform1i(p.Loc("uReflectionTex"), 1);
+    glUniform1i(p.Loc("uIllumTex"), 2);
+    glUniform1i(p.Loc("uShadowMap"), 3);
+}
+
+const char* const kKindDefines[4] = {"", "#define UNLIT\n", "#define SELF_ILLUM\n", "#define MIRROR\n"};
+const char* const kKindNames[4] = {"lit", "unlit", "self-illumin", "mirror"};
+const char* const kShadowDefines[3] = {"", "#define SHADOWS 1\n", "#define SHADOWS 2\n"};
+
 }  // namespace
 
 // ---- set-up -----------------------------------------------------------------------------------
@@ -74,17 +102,14 @@ GlBackend::Impl::Impl() {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
 
     using namespace gl_shaders;
-    const char* defines[4] = {"", "#define UNLIT\n", "#define SELF_ILLUM\n", "#define MIRROR\n"};
-    const char* names[4] = {"lit", "unlit", "self-illumin", "mirror"};
     ok = true;
-    const char* shadowDefines[kShadowVariants] = {"", "#define SHADOWS 1\n", "#define SHADOWS 2\n"};
     for (int i = 0; i < 4; ++i)
         for (int v = 0; v < kShadowVariants; ++v) {
             // Unlit and mirror surfaces are not lit, so shadows change nothing on them.
             if (v > 0 && (i == 1 || i == 3)) continue;
-            std::string name = std::string(names[i]) + (v == 0 ? "" : v == 1 ? " (hard shadows)" : " (soft shadows)");
+            std::string name = std::string(kKindNames[i]) + (v == 0 ? "" : v == 1 ? " (hard shadows)" : " (soft shadows)");
             scenePrograms[i][v].id =
-                gl::BuildProgram(kSceneVertex, kSceneFragment, std::string(defines[i]) + shadowDefines[v], name.c_str());
+                gl::BuildProgram(kSceneVertex, kSceneFragment, std::string(kKindDefines[i]) + kShadowDefines[v], name.c_str());
             ok = ok && scenePrograms[i][v].id;
         }
     struct Pass {
@@ -106,17 +131,9 @@ GlBackend::Impl::Impl() {
         p.program->id = gl::BuildProgram(p.vertex, p.fragment, "", p.name);
         ok = ok && p.program->id;
     }
-    // Samplers sit on fixed units: main 0, reflection 1, self-illumination 2, shadow map 3
-    // (depth 1 in passes).
     for (auto& variants : scenePrograms)
-        for (gl::Program& p : variants) {
-        if (!p.id) continue;
-        glUseProgram(p.id);
-        glUniform1i(p.Loc("uMainTex"), 0);
-        glUniform1i(p.Loc("uReflectionTex"), 1);
-        glUniform1i(p.Loc("uIllumTex"), 2);
-        glUniform1i(p.Loc("uShadowMap"), 3);
-    }
+        for (gl::Program& p : variants)
+            if (p.id) SetSceneSamplerUnits(p);
     for (gl::Program* p : {&bright, &blur, &shaftMask, &radial, &add, &edgeSmooth, &ui}) {
         if (!p->id) continue;
         glUseProgram(p->id);
@@ -172,6 +189,7 @@ GlBackend::Impl::~Impl() {
     gl::DestroyTarget(scene.single);
     for (auto& variants : scenePrograms)
         for (gl::Program& p : variants) glDeleteProgram(p.id);
+    for (auto& [key, p] : specialPrograms) glDeleteProgram(p.id);
     for (gl::Program* p : {&sky, &bright, &blur, &shaftMask, &radial, &add, &ui, &depth}) glDeleteProgram(p->id);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &uiVao);
@@ -225,12 +243,12 @@ void GlBackend::Impl::SetCameraUniforms(gl::Program& p, const CameraRenderData& 
     int dirs = 0, points = 0;
     for (const LightData& l : data.lights) {
         if (l.type == Light::Type::Directional) {
-            if (dirs == 4) continue;
+            if (dirs == kMaxDirLights) continue;
             Vector3 d = l.direction.normalized();
             dirDir[dirs * 3] = d.x, dirDir[dirs * 3 + 1] = d.y, dirDir[dirs * 3 + 2] = d.z;
             dirColor[dirs * 3] = l.color.r, dirColor[dirs * 3 + 1] = l.color.g, dirColor[dirs * 3 + 2] = l.color.b;
             ++dirs;
-        } else if (points < 8) {
+        } else if (points < kMaxPointLights) {
             pointPos[points * 4] = l.position.x, pointPos[points * 4 + 1] = l.position.y;
             pointPos[points * 4 + 2] = l.position.z, pointPos[points * 4 + 3] = l.range;
             pointColor[points * 3] = l.color.r, pointColor[points * 3 + 1] = l.color.g, pointColor[points * 3 + 2] = l.color.b;
@@ -315,14 +333,32 @@ bool GlBackend::Impl::DrawShadowMap(const ShadowData& shadow, RenderStats& stats
     return true;
 }
 
+gl::Program& GlBackend::Impl::SceneProgram(int kind, int variant) {
+    // Unlit and mirror surfaces ignore the lights, so their light counts would only multiply
+    // programs; fog applies to every kind.
+    const unsigned lights = kind == 1 || kind == 3 ? cameraLights & ~0x7Fu : cameraLights;
+    const unsigned key = lights | static_cast<unsigned>(variant) << 9 | static_cast<unsigned>(kind) << 11;
+    auto [it, added] = specialPrograms.try_emplace(key);
+    gl::Program& p = it->second;
+    if (added) {
+        const std::string defines = std::string(kKindDefines[kind]) + kShadowDefines[variant] + "#define DIR_COUNT " +
+                                    std::to_string(lights & 7u) + "\n#define POINT_COUNT " + std::to_string(lights >> 3 & 15u) +
+                                    "\n#define FOG_MODE " + std::to_string(lights >> 7 & 3u) + "\n";
+        const std::string name = std::string(kKindNames[kind]) + " for a light set";
+        p.id = gl::BuildProgram(gl_shaders::kSceneVertex, gl_shaders::kSceneFragment, defines, name.c_str());
+        if (p.id) SetSceneSamplerUnits(p);
+    }
+    return p.id ? p : scenePrograms[kind][variant];
+}
+
 void GlBackend::Impl::DrawBatch(const CameraRenderData& data, const engine::DrawBatch& batch, RenderStats& stats) {
     const DrawItem& item = data.items[static_cast<size_t>(batch.first)];
     Material& mat = *item.material;
     const int kind = KindIndex(mat.shader()->kind());
     int variant = shadowsThisCamera && item.receiveShadows ? (data.shadow.soft ? 2 : 1) : 0;
     if (!scenePrograms[kind][variant].id) variant = 0;
-    gl::Program& p = scenePrograms[kind][variant];
-    if (!p.id) return;
+    if (!scenePrograms[kind][variant].id) return;
+    gl::Program& p = SceneProgram(kind, variant);
     gl::MeshGpu& mesh = MeshFor(*item.mesh);
     if (item.subMesh >= static_cast<int>(mesh.subMeshes.size())) return;
     glUseProgram(p.id);
@@ -395,6 +431,7 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     Impl& m = *impl_;
     if (!m.ok) return;
     ++m.cameraSerial;
+    m.cameraLights = CameraLightKey(data);
     GLuint fbo;
     int targetW, targetH;
     float sx = 1, sy = 1;

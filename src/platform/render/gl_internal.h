@@ -85,6 +85,11 @@ struct GlBackend::Impl {
     // runs both sides of a branch, so a switched-off lookup would still cost every fragment.
     static constexpr int kShadowVariants = 3;
     gl::Program scenePrograms[4][kShadowVariants];
+    // The same programs with one camera's light counts and fog mode compiled in, built on first
+    // use and kept (id 0: that build failed, the general program above stands in). Keyed by
+    // SpecialKey; a scene meets a handful of light sets, so the map stays small.
+    std::unordered_map<unsigned, gl::Program> specialPrograms;
+    unsigned cameraLights = 0;  // the current camera's light counts and fog mode, as in SpecialKey
     gl::Program sky, bright, blur, shaftMask, radial, add, edgeSmooth, ui, depth;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
@@ -122,6 +127,7 @@ struct GlBackend::Impl {
     void DrawSky(const CameraRenderData& data, const Rect& viewport, int targetW, int targetH);
     void DrawBatch(const CameraRenderData& data, const DrawBatch& batch, RenderStats& stats);
     void SetCameraUniforms(gl::Program& p, const CameraRenderData& data);
+    gl::Program& SceneProgram(int kind, int variant);
     // Renders data.shadow's casters into the shadow map; false when there is nothing to cast.
     bool DrawShadowMap(const ShadowData& shadow, RenderStats& stats);
     void ApplyEffects(const CameraRenderData& data, GLuint fbo, const Rect& viewport, int targetW, int targetH,

@@ -78,6 +78,15 @@ uniform float uEmission;
 #ifdef MIRROR
 uniform sampler2D uReflectionTex;
 #endif
+// A program built for one camera's lights and fog has their counts and mode compiled in: the
+// loops unroll and index the light arrays by constants. The software rasteriser runs a loop
+// bounded by a uniform, and gathers from arrays indexed by its counter, for every fragment;
+// that was about three quarters of the lit shader's cost.
+#ifndef DIR_COUNT
+#define DIR_COUNT uDirCount
+#define POINT_COUNT uPointCount
+#define FOG_MODE uFogMode
+#endif
 
 // 1 where the shadow light reaches the point, down to 1 - strength in full shadow.
 float Shadow(vec3 n) {
@@ -108,12 +117,12 @@ vec3 Lighting(vec3 n) {
     vec3 light = uAmbient;
     float shadow = Shadow(n);
     // The mask multiplies rather than branches: the rasteriser would run a branch's body anyway.
-    for (int i = 0; i < uDirCount; ++i) {
+    for (int i = 0; i < DIR_COUNT; ++i) {
         float on = float((uLightMask >> i) & 1) * (i == uShadowLight ? shadow : 1.0);
         light += uDirColor[i] * max(dot(n, -uDirDirection[i]), 0.0) * on;
     }
-    for (int i = 0; i < uPointCount; ++i) {
-        float on = float((uLightMask >> (uDirCount + i)) & 1);
+    for (int i = 0; i < POINT_COUNT; ++i) {
+        float on = float((uLightMask >> (DIR_COUNT + i)) & 1);
         vec3 toLight = uPointPosRange[i].xyz - vWorldPos;
         float dist = length(toLight);
         float fade = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
@@ -135,11 +144,11 @@ void main() {
 #ifdef SELF_ILLUM
     color += albedo.rgb * texture(uIllumTex, vUv).a * uEmission;
 #endif
-    if (uFogMode != 0) {
+    if (FOG_MODE != 0) {
         float dist = length(vWorldPos - uCameraPos);
         float f;
-        if (uFogMode == 1) f = (uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4);
-        else if (uFogMode == 2) f = exp(-uFogParams.x * dist);
+        if (FOG_MODE == 1) f = (uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4);
+        else if (FOG_MODE == 2) f = exp(-uFogParams.x * dist);
         else f = exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
         color = mix(uFogColor, color, clamp(f, 0.0, 1.0));
     }
