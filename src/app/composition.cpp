@@ -99,8 +99,15 @@ struct Runtime::Systems {
           engine(e) {
         // The physics world leaves joining the frame to its owner.
         engine.AddSystem(&physics);
+        // While a vehicle is the player's the arrows and Space drive it; the menus take the keys
+        // only where no vehicle is, or while game time stands (paused, a help card, a finish panel).
+        engine::EventSystem::SetNavigationGate(
+            [] { return !engine::VehicleSceneManager::activePlayerVehicle() || engine::Time::timeScale() == 0; });
     }
-    ~Systems() { engine.RemoveSystem(&physics); }
+    ~Systems() {
+        engine::EventSystem::SetNavigationGate(nullptr);
+        engine.RemoveSystem(&physics);
+    }
 };
 
 Runtime::Runtime(engine::Engine& engine, bool headless)

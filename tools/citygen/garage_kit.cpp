@@ -204,7 +204,7 @@ UiObj CustomizePanel() {
                                  {Binding("workshop", "ColorPicker", "SetColor", static_cast<int>(i))}, Palette()[i]);
         p.Child(swatch);
     }
-    p.Child(ButtonObj("workshop_customize_back", "BACK", 0.5, 0, 0, 12, 200, 48, BackToShowroom("workshop_customize"), kGrey));
+    p.Child(ButtonObj("workshop_customize_back", "BACK", 0.5, 0, 0, 12, 200, 48, BackToShowroom("workshop_customize"), kGrey, true));
     return p;
 }
 
@@ -225,7 +225,7 @@ UiObj UpgradePanel() {
         y -= 70;
     }
     p.Child(Text("workshop_upgrades_note", "EACH LEVEL ADDS POWER, SPEED OR BRAKING ON THE ROAD", 0.5, 1, 0, y - 10, 440, 30, 15));
-    p.Child(ButtonObj("workshop_upgrades_back", "BACK", 0.5, 0, 0, 12, 200, 48, BackToShowroom("workshop_upgrades"), kGrey));
+    p.Child(ButtonObj("workshop_upgrades_back", "BACK", 0.5, 0, 0, 12, 200, 48, BackToShowroom("workshop_upgrades"), kGrey, true));
     return p;
 }
 
@@ -244,7 +244,7 @@ UiObj StatisticsPanel() {
     p.Child(Text("workshop_stats_xp_caption", "EXPERIENCE", 0, 1, 20, y, 200, 36, 20, "MiddleLeft"));
     p.Child(Text("workshop_stats_xp", "0", 1, 1, -20, y, 140, 36, 22, "MiddleRight", kGold));
     p.Child(SliderObj("workshop_stats_xp_bar", 0.5, 1, 0, y - 44, 380, 0, 1000, 0, {}));
-    p.Child(ButtonObj("workshop_stats_close", "CLOSE", 0.5, 0, 0, 12, 200, 48, BackToShowroom("workshop_stats"), kGrey));
+    p.Child(ButtonObj("workshop_stats_close", "CLOSE", 0.5, 0, 0, 12, 200, 48, BackToShowroom("workshop_stats"), kGrey, true));
     return p;
 }
 
@@ -378,7 +378,8 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     box.Child(DropdownRow(p + "steering", "STEERING", right, y -= step, {"WHEEL", "ARROWS", "TILT"}, bind("SetControlType")));
     box.Child(ToggleRow(p + "touch", "TOUCH CONTROLS", right, y -= step, bind("SetTouchControls")));
     box.Child(Text(p + "note", "WINDOW SIZE APPLIES WHEN THE NEXT SCENE STARTS", 0.5, 1, right, y - step, 500, 40, 15));
-    box.Child(ButtonObj(p + "close", "CLOSE", 0.5, 0, 0, 16, 220, 52, {bind("Close")}, kGrey));
+    // In the driving scene Esc is the pause menu's, which closes this panel itself.
+    box.Child(ButtonObj(p + "close", "CLOSE", 0.5, 0, 0, 16, 220, 52, {bind("Close")}, kGrey, prefix != "drive_"));
     panel.Child(box);
     h.Add(Json{{"type", "Settings"},
                {"AmbientSound", Ref(p + "ambient", "Toggle")},
@@ -476,7 +477,7 @@ Json WorkshopCanvas() {
     window.Child(Text("workshop_buy_title", "BUY THIS PART?", 0.5, 1, 0, -12, 380, 40, 28, "MiddleCenter", kGold));
     window.Child(Text("workshop_buy_price", "", 0.5, 1, 0, -60, 380, 40, 30));
     window.Child(ButtonObj("workshop_buy_yes", "BUY", 0.5, 0, -100, 16, 170, 56, {Binding("workshop", "ShopWindow", "Buy")}, kGreen));
-    window.Child(ButtonObj("workshop_buy_no", "CLOSE", 0.5, 0, 100, 16, 170, 56, {Binding("workshop", "ShopWindow", "ShowWindow", false)}, kGrey));
+    window.Child(ButtonObj("workshop_buy_no", "CLOSE", 0.5, 0, 100, 16, 170, 56, {Binding("workshop", "ShopWindow", "ShowWindow", false)}, kGrey, true));
     ui.Child(window);
     UiObj offer = Box("workshop_offer", "Offer", 1, 0, -16, 226, 400, 110);
     offer.Active(false).Add(ImageC({0.6, 0.1, 0.1, 0.95}));

@@ -189,7 +189,7 @@ Json LevelSelectCanvas(const City& city) {
                             {"minutes", r.minutes},
                             {"seconds", r.seconds}});
     }
-    panel.Child(ButtonObj("levels_close", "BACK", 0.5, 0, 0, 24, 240, 60, {Binding("levels", "LevelSelect", "Close")}, kGrey));
+    panel.Child(ButtonObj("levels_close", "BACK", 0.5, 0, 0, 24, 240, 60, {Binding("levels", "LevelSelect", "Close")}, kGrey, true));
     ui.Add(Json{{"type", "LevelSelect"}, {"rows", rows}, {"panel", Ref("levels_panel")}});
     ui.Child(ButtonObj("levels_open", "LEVELS", 0, 1, 16, -16, 200, 60, {Binding("levels", "LevelSelect", "Open")}));
     ui.Child(panel);

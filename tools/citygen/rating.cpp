@@ -97,7 +97,7 @@ void AddRatingPrompt(Json& objects) {
         main.Child(star);
     }
     main.Child(ButtonObj("rate_accept", "RATE", 0.5, 0, 0, 100, 260, 64, {Binding("rate", "RateGame", "AcceptRating")}, kGreen));
-    main.Child(ButtonObj("rate_later", "LATER", 0.5, 0, -150, 24, 220, 56, {Binding("rate", "RateGame", "RateLater")}, kGrey));
+    main.Child(ButtonObj("rate_later", "LATER", 0.5, 0, -150, 24, 220, 56, {Binding("rate", "RateGame", "RateLater")}, kGrey, true));
     main.Child(ButtonObj("rate_never", "NO, THANKS", 0.5, 0, 150, 24, 220, 56, {Binding("rate", "RateGame", "CloseWindow", false)}, kGrey));
     rate.Child(main);
 
@@ -105,7 +105,7 @@ void AddRatingPrompt(Json& objects) {
     market.Child(Label("rate_market_title", "THANK YOU!", 0.5, 1, 0, -30, 600, 50, 36, kGold));
     market.Child(Label("rate_market_line", "Would you rate City Bus in the store?", 0.5, 1, 0, -100, 600, 40, 24));
     market.Child(ButtonObj("rate_store", "OPEN STORE", 0.5, 0, -150, 40, 260, 64, {Binding("rate", "RateGame", "RateMarket")}, kGreen));
-    market.Child(ButtonObj("rate_market_close", "CLOSE", 0.5, 0, 150, 40, 220, 64, {Binding("rate", "RateGame", "CloseWindow", true)}, kGrey));
+    market.Child(ButtonObj("rate_market_close", "CLOSE", 0.5, 0, 150, 40, 220, 64, {Binding("rate", "RateGame", "CloseWindow", true)}, kGrey, true));
     rate.Child(market);
 
     UiObj feedback = Panel("rate_feedback", "Feedback Panel", 640, 560);
@@ -116,7 +116,7 @@ void AddRatingPrompt(Json& objects) {
     status.Add(TextC("", 20, "MiddleCenter", kDim));
     feedback.Child(status);
     feedback.Child(ButtonObj("rate_send", "SEND", 0.5, 0, -150, 28, 240, 64, {Binding("rate", "RateGame", "SendMail")}, kGreen));
-    feedback.Child(ButtonObj("rate_feedback_close", "CLOSE", 0.5, 0, 150, 28, 220, 64, {Binding("rate", "RateGame", "CloseWindow", false)}, kGrey));
+    feedback.Child(ButtonObj("rate_feedback_close", "CLOSE", 0.5, 0, 150, 28, 220, 64, {Binding("rate", "RateGame", "CloseWindow", false)}, kGrey, true));
     rate.Child(feedback);
 
     objects.push_back(rate.Build());

@@ -107,7 +107,7 @@ Json ShopScene() {
     cards.Child(source);
     ui.Child(cards);
 
-    ui.Child(ButtonObj("shop_back", "BACK", 0, 0, 30, 30, 220, 64, {Binding("shop", "ShopScreen", "BackToGarage")}, kGrey));
+    ui.Child(ButtonObj("shop_back", "BACK", 0, 0, 30, 30, 220, 64, {Binding("shop", "ShopScreen", "BackToGarage")}, kGrey, true));
     ui.Child(ButtonObj("shop_restore", "RESTORE PURCHASES", 1, 0, -30, 30, 320, 64, {}, kGrey));
 
     // Drawn last, so the flying coins pass over the cards.

@@ -41,13 +41,16 @@ Json TextC(const std::string& text, int size, const std::string& alignment, Rgba
 }
 
 UiObj ButtonObj(const std::string& id, const std::string& caption, double ax, double ay, double x, double y, double w, double h,
-                const std::vector<Json>& onClick, Rgba colour) {
+                const std::vector<Json>& onClick, Rgba colour, bool cancel) {
     UiObj b = Box(id, caption, ax, ay, x, y, w, h);
     b.Add(ImageC(colour));
     Json clicks = Json::array();
     for (const Json& c : onClick)
         if (kScreenComponents || !IsScreenComponent(c["target"]["component"].get<std::string>())) clicks.push_back(c);
-    b.Add(Json{{"type", "Button"}, {"targetGraphic", Ref(id, "Image")}, {"onClick", clicks}});
+    Json button{{"type", "Button"}, {"targetGraphic", Ref(id, "Image")}, {"onClick", clicks}};
+    // Esc and a controller's east button press it while it is on top: a panel's way back.
+    if (cancel) button["cancel"] = true;
+    b.Add(button);
     UiObj label = FullScreen(id + "_label", "Text");
     label.Add(TextC(caption, h > 60 ? 28 : 22));
     b.Child(label);

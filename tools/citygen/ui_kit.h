@@ -20,7 +20,7 @@ Json FilledImageC(Rgba colour, double fill);
 Json TextC(const std::string& text, int size, const std::string& alignment = "MiddleCenter", Rgba colour = {1, 1, 1});
 // A button with a caption child (id + "_label"); clicks run the bindings in order.
 UiObj ButtonObj(const std::string& id, const std::string& caption, double ax, double ay, double x, double y, double w, double h,
-                const std::vector<Json>& onClick, Rgba colour = {0.16, 0.45, 0.85});
+                const std::vector<Json>& onClick, Rgba colour = {0.16, 0.45, 0.85}, bool cancel = false);
 // A nested canvas drawn above the rest while its object is active, pausing game time
 // (SortOrderCanvas on it).
 Json OverlayCanvasC(int sortingOrder);

@@ -248,6 +248,23 @@ void GlBackend::Impl::DrawUi(const std::vector<UiDrawItem>& items, RenderStats& 
 
     std::vector<GlyphAtlas::Quad> glyphs;
     for (const UiDrawItem& item : items) {
+        if (item.kind == UiDrawItem::Kind::FocusFrame) {
+            // A white frame just outside the focused control, edged in black so that it shows on
+            // light and dark controls alike, thick enough to see on a phone.
+            const float t = Mathf::Max(3.f, static_cast<float>(screenH) / 180);
+            auto frame = [&](const Rect& f, float w, Color c) {
+                const Rect sides[] = {{f.x - w, f.y - w, f.width + 2 * w, w}, {f.x - w, f.yMax(), f.width + 2 * w, w},
+                                      {f.x - w, f.y, w, f.height}, {f.xMax(), f.y, w, f.height}};
+                for (const Rect& side : sides) {
+                    UiEmitter e{*this, Matrix4x4::identity(), c, whiteTexture, side, {0, 0, 1, 1}};
+                    e.Quad(side);
+                }
+            };
+            const Rect& f = item.frame;
+            frame(f, t, Color{1, 1, 1, 1});
+            frame(Rect{f.x - t, f.y - t, f.width + 2 * t, f.height + 2 * t}, t * 0.5f, Color{0.05f, 0.05f, 0.08f, 1});
+            continue;
+        }
         if (item.kind == UiDrawItem::Kind::DropdownList) {
             Dropdown* d = item.dropdown;
             if (!d) continue;

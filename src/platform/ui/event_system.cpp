@@ -1,6 +1,7 @@
 #include "platform/ui/event_system.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -9,6 +10,7 @@
 namespace engine {
 namespace {
 EventSystem* g_current = nullptr;
+std::function<bool()> g_navigationGate;
 
 Selectable* SelectableFor(GameObject* start) {
     GameObject* o = ExecuteEvents::GetEventHandler<Selectable>(start);
@@ -44,6 +46,7 @@ void EventSystem::OnPollEvents() {
     if (engine_.time().frameCount == polledFrame_) return;
     polledFrame_ = engine_.time().frameCount;
     Process(Input::Pointers());
+    Navigate();
 }
 
 EventSystem::Hit EventSystem::Raycast(Vector2 screenPoint) const {
@@ -213,6 +216,158 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 const PointerEventData* EventSystem::GetPointerData(int pointerId) const {
     auto it = pointers_.find(pointerId);
     return it == pointers_.end() ? nullptr : &it->second.data;
+}
+
+// ---- keyboard and controller navigation --------------------------------------------------------
+
+void EventSystem::SetNavigationGate(std::function<bool()> gate) { g_navigationGate = std::move(gate); }
+
+bool EventSystem::focusVisible() const {
+    const GameObject* o = selected_.get();
+    return focusVisible_ && o && o->activeInHierarchy();
+}
+
+namespace {
+// Where a control shows, in screen pixels.
+engine::Rect ScreenRect(const Selectable& s) {
+    const auto* rt = s.GetComponent<RectTransform>();
+    return rt ? rt->worldRect() : engine::Rect{};
+}
+
+// The key or controller direction pressed this frame (not held), one axis at a time.
+Vector2 KeyDirection() {
+    if (Input::GetKeyDown(KeyCode::UpArrow)) return {0, 1};
+    if (Input::GetKeyDown(KeyCode::DownArrow)) return {0, -1};
+    if (Input::GetKeyDown(KeyCode::LeftArrow)) return {-1, 0};
+    if (Input::GetKeyDown(KeyCode::RightArrow)) return {1, 0};
+    return {};
+}
+
+Vector2 PadDirection() {
+    if (!Input::gamepadConnected()) return {};
+    if (Input::GetGamepadButton(GamepadButton::DpadUp)) return {0, 1};
+    if (Input::GetGamepadButton(GamepadButton::DpadDown)) return {0, -1};
+    if (Input::GetGamepadButton(GamepadButton::DpadLeft)) return {-1, 0};
+    if (Input::GetGamepadButton(GamepadButton::DpadRight)) return {1, 0};
+    // The stick counts past half way, along its larger axis.
+    const float x = Input::GetGamepadAxis(GamepadAxis::LeftX), y = Input::GetGamepadAxis(GamepadAxis::LeftY);
+    if (std::max(std::fabs(x), std::fabs(y)) < 0.5f) return {};
+    return std::fabs(x) > std::fabs(y) ? Vector2{x > 0 ? 1.f : -1.f, 0} : Vector2{0, y > 0 ? 1.f : -1.f};
+}
+}  // namespace
+
+std::vector<Selectable*> EventSystem::Reachable() {
+    if (targets_.empty())
+        for (const UiDrawItem& item : CollectUiDrawList())
+            if (item.kind == UiDrawItem::Kind::Graphic) targets_.push_back(Target{item.graphic, item.canvas});
+    std::vector<Selectable*> out;
+    for (const Target& t : targets_) {
+        Graphic* g = t.graphic.get();
+        if (!g || !g->raycastTarget) continue;
+        Selectable* s = SelectableFor(&g->gameObject());
+        if (!s || std::find(out.begin(), out.end(), s) != out.end()) continue;
+        if (SelectableFor(Raycast(ScreenRect(*s).center()).gameObject()) == s) out.push_back(s);
+    }
+    return out;
+}
+
+Selectable* EventSystem::Focused() {
+    GameObject* o = selected_.get();
+    if (!o || !o->activeInHierarchy()) return nullptr;
+    for (Selectable* s : Reachable())
+        if (&s->gameObject() == o) return s;
+    return nullptr;
+}
+
+void EventSystem::Focus(Selectable* s) {
+    SetSelectedGameObject(s ? &s->gameObject() : nullptr);
+    focusVisible_ = s != nullptr;
+}
+
+void EventSystem::Navigate() {
+    const Vector3 mouse = Input::mousePosition();
+    if (mouse.x != lastMouse_.x || mouse.y != lastMouse_.y || !pointers_.empty()) focusVisible_ = false;
+    lastMouse_ = mouse;
+
+    const Vector2 padDirection = PadDirection();
+    const bool padSubmit = Input::gamepadConnected() && Input::GetGamepadButton(GamepadButton::South);
+    const bool padCancel = Input::gamepadConnected() && Input::GetGamepadButton(GamepadButton::East);
+    Vector2 direction = KeyDirection();
+    if (direction == Vector2{} && padDirection != pad_.direction) direction = padDirection;
+    const bool submit = Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::Space) || (padSubmit && !pad_.submit);
+    const bool cancel = Input::GetKeyDown(KeyCode::Escape) || (padCancel && !pad_.cancel);
+    pad_ = PadState{padDirection, padSubmit, padCancel};
+    if (direction == Vector2{} && !submit && !cancel) return;
+    if (g_navigationGate && !g_navigationGate()) return;
+    // An open list is the pointer's until it closes.
+    if (Dropdown::Expanded()) return;
+
+    if (cancel) {
+        for (Selectable* s : Reachable())
+            if (auto* b = dynamic_cast<Button*>(s); b && b->cancel) {
+                focusVisible_ = false;
+                b->Click();
+                return;
+            }
+        return;
+    }
+
+    Selectable* focused = Focused();
+    if (submit) {
+        if (!focused || !focusVisible_) return;
+        if (auto* b = dynamic_cast<Button*>(focused)) b->Click();
+        else if (auto* t = dynamic_cast<Toggle*>(focused)) t->SetIsOn(!t->isOn());
+        else if (auto* d = dynamic_cast<Dropdown*>(focused); d && !d->options.empty())
+            d->SetValue((d->value() + 1) % static_cast<int>(d->options.size()));
+        return;
+    }
+
+    if (auto* slider = dynamic_cast<Slider*>(focused); slider && focusVisible_ && direction.y == 0 &&
+                                                       (slider->direction == Slider::Direction::LeftToRight ||
+                                                        slider->direction == Slider::Direction::RightToLeft)) {
+        const float step = slider->direction == Slider::Direction::LeftToRight ? direction.x : -direction.x;
+        slider->SetNormalizedValue(slider->normalizedValue() + step * 0.1f);
+        return;
+    }
+
+    const std::vector<Selectable*> reachable = Reachable();
+    if (focused && !focusVisible_) {
+        // The focus was hidden by the pointer: the first key shows it where it was.
+        Focus(focused);
+        return;
+    }
+    if (!focused) {
+        // The first press shows the focus on the control nearest the middle of the screen.
+        const Vector2 middle{Input::screenWidth() * 0.5f, Input::screenHeight() * 0.5f};
+        Selectable* best = nullptr;
+        float bestDistance = 0;
+        for (Selectable* s : reachable) {
+            const float d = (ScreenRect(*s).center() - middle).magnitude();
+            if (!best || d < bestDistance) best = s, bestDistance = d;
+        }
+        Focus(best);
+        return;
+    }
+    // The nearest one that way, by the gaps between the controls' edges: the gap ahead, plus
+    // twice the gap sideways (none when they overlap across the way), so that in a column of
+    // buttons the one just below wins over one further down straight under it.
+    const engine::Rect from = ScreenRect(*focused);
+    Selectable* best = nullptr;
+    float bestScore = 0, bestCentre = 0;
+    for (Selectable* s : reachable) {
+        if (s == focused) continue;
+        const engine::Rect to = ScreenRect(*s);
+        const Vector2 d = to.center() - from.center();
+        if (d.x * direction.x + d.y * direction.y < 1) continue;
+        const bool across = direction.x != 0;
+        const float ahead = across ? (direction.x > 0 ? to.x - from.xMax() : from.x - to.xMax())
+                                   : (direction.y > 0 ? to.y - from.yMax() : from.y - to.yMax());
+        const float sideways = across ? std::max({0.f, to.y - from.yMax(), from.y - to.yMax()})
+                                      : std::max({0.f, to.x - from.xMax(), from.x - to.xMax()});
+        const float score = std::max(0.f, ahead) + 2 * sideways, centre = d.magnitude();
+        if (!best || score < bestScore || (score == bestScore && centre < bestCentre)) best = s, bestScore = score, bestCentre = centre;
+    }
+    if (best) Focus(best);
 }
 
 void EventSystem::SetSelectedGameObject(GameObject* object) {

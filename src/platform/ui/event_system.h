@@ -13,11 +13,21 @@
 // begins. A pointer that vanishes from the stream is released where it was last seen, without a
 // click.
 //
+// Keyboard and controller navigation, after the pointers: the arrows, a controller's d-pad or its
+// left stick move the focus to the nearest reachable selectable that way (the first press picks
+// the one nearest the screen's middle), Return, Space or the controller's south button press it,
+// and Esc or the east button press the reachable button marked `cancel`. Reachable: interactable,
+// and on top at its own middle, so a panel over the menu keeps the focus on its own controls. On a
+// horizontal slider left and right move the value. The focus shows as a frame until the pointer
+// moves. The navigation gate, when set, decides per frame whether the keys are the interface's
+// (a drive reads the same arrows).
+//
 // It runs in the poll phase, right after InputSystem: add it to the engine after InputSystem (and
 // after GestureSystem, if any). Handlers run before the frame's time step, so they see the
 // previous frame's Time::deltaTime. It uses no scaled time and so works at timeScale 0.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -61,6 +71,12 @@ public:
     GameObject* currentSelectedGameObject() const { return selected_.get(); }
     void SetSelectedGameObject(GameObject* object);
 
+    // Whether the keys navigate this frame; unset, they always do. Set by the composition root.
+    static void SetNavigationGate(std::function<bool()> gate);
+    // The selection was last moved by a navigation key and the pointer has not moved since: the
+    // renderer frames it.
+    bool focusVisible() const;
+
 private:
     struct PointerState {
         PointerEventData data;
@@ -71,11 +87,23 @@ private:
     void Press(PointerState& p, const PointerSample& s);
     void Move(PointerState& p, const PointerSample& s);
     void Release(PointerState& p);
+    void Navigate();
+    // The selectables a navigation key can reach this frame, in drawing order.
+    std::vector<Selectable*> Reachable();
+    Selectable* Focused();
+    void Focus(Selectable* s);
 
     Engine& engine_;
     long long polledFrame_ = -1;  // added twice, it still routes each frame once
     std::map<int, PointerState> pointers_;
     Ref<GameObject> selected_;
+    bool focusVisible_ = false;
+    Vector3 lastMouse_;
+    // Last frame's controller directions and buttons, for presses rather than holds.
+    struct PadState {
+        Vector2 direction;
+        bool submit = false, cancel = false;
+    } pad_;
     // This frame's hit candidates, bottom to top; handles, since a handler may destroy objects.
     struct Target {
         Ref<Graphic> graphic;

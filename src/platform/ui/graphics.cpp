@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/input/input.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
 
 namespace engine {
@@ -227,6 +228,9 @@ std::vector<UiDrawItem> CollectUiDrawList() {
         Graphic* any = d->GetComponent<Graphic>();
         out.push_back(UiDrawItem{UiDrawItem::Kind::DropdownList, nullptr, d, any ? any->canvas() : nullptr});
     }
+    if (const EventSystem* events = EventSystem::current(); events && events->focusVisible())
+        if (const auto* rt = events->currentSelectedGameObject()->GetComponent<RectTransform>())
+            out.push_back(UiDrawItem{UiDrawItem::Kind::FocusFrame, nullptr, nullptr, nullptr, rt->worldRect()});
     return out;
 }
 

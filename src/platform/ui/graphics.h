@@ -157,18 +157,19 @@ public:
 
 // What the renderer draws, in drawing order.
 struct UiDrawItem {
-    enum class Kind { Graphic, DropdownList };
+    enum class Kind { Graphic, DropdownList, FocusFrame };
     Kind kind = Kind::Graphic;
     Graphic* graphic = nullptr;          // Kind::Graphic
     class Dropdown* dropdown = nullptr;  // Kind::DropdownList: an open drop-down's option list
     Canvas* canvas = nullptr;            // the canvas whose sorting group it belongs to
+    Rect frame;                          // Kind::FocusFrame: the keyboard focus, in screen pixels
 };
 
 // Lays every root canvas of the running scene over a window of this size.
 void LayOutCanvases(int screenWidth, int screenHeight);
 
 // Every graphic of every enabled canvas in the running scene, bottom to top, with open drop-down
-// lists last. Valid until objects change; a raw-pointer list for one frame's use.
+// lists and then the keyboard focus's frame last. Valid until objects change; a raw-pointer list for one frame's use.
 std::vector<UiDrawItem> CollectUiDrawList();
 
 }  // namespace engine

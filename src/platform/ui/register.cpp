@@ -94,7 +94,7 @@ void Selectable::Reflect(Reflector<Selectable>& r) {
 }
 
 void Button::Reflect(Reflector<Button>& r) {
-    r.Base<Selectable>().Field("onClick", &Button::onClick);
+    r.Base<Selectable>().Field("onClick", &Button::onClick).Field("cancel", &Button::cancel);
     r.Method("Click", &Button::Click);
 }
 

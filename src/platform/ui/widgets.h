@@ -64,6 +64,8 @@ public:
     static void Reflect(Reflector<Button>& r);
 
     BoundEvent onClick;
+    // Pressed by Esc or a controller's east button while reachable (a panel's BACK or CLOSE).
+    bool cancel = false;
 
     // A click as the pointer gives it: raises onClick only while interactable.
     void Click();
