@@ -313,8 +313,16 @@ void EventSystem::Navigate() {
     }
 
     Selectable* focused = Focused();
-    if (submit) {
-        if (!focused || !focusVisible_) return;
+    if (submit && (!focused || !focusVisible_)) {
+        // With the focus hidden a press only shows it (below), unless there is nothing to choose
+        // from (a card with one button).
+        const std::vector<Selectable*> reachable = Reachable();
+        if (reachable.size() == 1) {
+            focused = reachable.front();
+            focusVisible_ = true;
+        }
+    }
+    if (submit && focusVisible_) {
         if (auto* b = dynamic_cast<Button*>(focused)) b->Click();
         else if (auto* t = dynamic_cast<Toggle*>(focused)) t->SetIsOn(!t->isOn());
         else if (auto* d = dynamic_cast<Dropdown*>(focused); d && !d->options.empty())

@@ -89,8 +89,17 @@ TEST_F(NavigationTest, ArrowsMoveToTheNearestControlThatWayAndReturnPressesIt) {
     MoveTo({10, 10});
     EXPECT_EQ(Focus(), "");
     Key(KeyCode::Return);
-    EXPECT_EQ(Log().size(), 2u) << "no press while the focus is hidden";
-    Key(KeyCode::UpArrow);
+    EXPECT_EQ(Log().size(), 2u) << "a press while the focus is hidden only shows it";
+    EXPECT_EQ(Focus(), "Rate");
+
+    // A controller's d-pad moves once per push, however long it is held.
+    Pad(GamepadButton::DpadDown, true);
+    Pad(GamepadButton::DpadDown, true);
+    EXPECT_EQ(Focus(), "Quit");
+    Pad(GamepadButton::DpadDown, false);
+    Pad(GamepadButton::DpadUp, true);
+    Pad(GamepadButton::DpadUp, true);
+    Pad(GamepadButton::DpadUp, false);
     EXPECT_EQ(Focus(), "Rate");
 }
 
@@ -109,22 +118,24 @@ TEST_F(NavigationTest, APanelOnTopKeepsTheKeysAndEscPressesItsWayBack) {
     Key(KeyCode::UpArrow);
     Key(KeyCode::Escape);
     EXPECT_EQ(Log(), Strings{"Back"}) << "Esc presses the way back wherever the focus is";
+    Key(KeyCode::Return);
+    EXPECT_EQ(Log(), Strings{"Back"}) << "with the focus hidden, Return shows it first";
+    EXPECT_EQ(Focus(), "Ok");
+    Log().clear();
 
-    // The controller: a press per push of the d-pad, south presses, east goes back.
-    Pad(GamepadButton::DpadDown, true);
-    Pad(GamepadButton::DpadDown, true);
-    EXPECT_EQ(Focus(), "Ok") << "the first push shows the focus again";
-    Pad(GamepadButton::DpadDown, false);
-    Pad(GamepadButton::DpadDown, true);
-    Pad(GamepadButton::DpadDown, false);
-    EXPECT_EQ(Focus(), "Back");
-    Pad(GamepadButton::DpadUp, true);
-    Pad(GamepadButton::DpadUp, false);
+    // The controller: south presses, east goes back.
     Pad(GamepadButton::South, true);
     Pad(GamepadButton::South, true);
     Pad(GamepadButton::South, false);
     Pad(GamepadButton::East, true);
-    EXPECT_EQ(Log(), (Strings{"Back", "Ok", "Back"}));
+    EXPECT_EQ(Log(), (Strings{"Ok", "Back"}));
+}
+
+TEST_F(NavigationTest, ReturnPressesTheOnlyControlOnScreenAtOnce) {
+    Load(kSink + "," + CanvasJson("card", 0, ButtonJson("GotIt", 300, 100, 200, 60)));
+    Frame();
+    Key(KeyCode::Return);
+    EXPECT_EQ(Log(), Strings{"GotIt"});
 }
 
 TEST_F(NavigationTest, TheGateKeepsTheKeysForTheDrive) {
