@@ -369,15 +369,18 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     box.Child(quick);
     box.Child(DropdownRow(p + "render_scale", "RENDER SCALE", left, y -= step, {"100%", "85%", "70%", "50%"}, bind("SetRenderScale")));
     y = top;
-    box.Child(DropdownRow(p + "resolution", "WINDOW SIZE", right, y, {"1280 x 720", "1600 x 900", "1920 x 1080", "1024 x 576"},
-                          bind("SetResolution")));
+    // In the browser the page sizes the canvas: no window size to choose there.
+    UiObj resolution = DropdownRow(p + "resolution", "WINDOW SIZE", right, y, {"1280 x 720", "1600 x 900", "1920 x 1080", "1024 x 576"},
+                                   bind("SetResolution"));
+    box.Child(resolution.Add(Json{{"type", "HiddenWithoutWindowSize"}}));
     UiObj volume = Row(p + "volume", "SOUND VOLUME", right, y -= step);
     volume.Child(SliderObj(p + "volume", 1, 0.5, 0, 0, 230, 0, 1, 1, {bind("SetVolume")}));
     box.Child(volume);
     box.Child(ToggleRow(p + "fullscreen", "FULL SCREEN", right, y -= step, bind("SetFullscreen")));
     box.Child(DropdownRow(p + "steering", "STEERING", right, y -= step, {"WHEEL", "ARROWS", "TILT"}, bind("SetControlType")));
     box.Child(ToggleRow(p + "touch", "TOUCH CONTROLS", right, y -= step, bind("SetTouchControls")));
-    box.Child(Text(p + "note", "WINDOW SIZE APPLIES WHEN THE NEXT SCENE STARTS", 0.5, 1, right, y - step, 500, 40, 15));
+    box.Child(Text(p + "note", "WINDOW SIZE APPLIES WHEN THE NEXT SCENE STARTS", 0.5, 1, right, y - step, 500, 40, 15)
+                  .Add(Json{{"type", "HiddenWithoutWindowSize"}}));
     // In the driving scene Esc is the pause menu's, which closes this panel itself.
     box.Child(ButtonObj(p + "close", "CLOSE", 0.5, 0, 0, 16, 220, 52, {bind("Close")}, kGrey, prefix != "drive_"));
     panel.Child(box);

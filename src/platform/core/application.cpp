@@ -39,8 +39,10 @@ struct State {
     bool quitRequested = false;
 #ifdef __EMSCRIPTEN__
     bool canQuit = false;
+    bool canResizeWindow = false;
 #else
     bool canQuit = true;
+    bool canResizeWindow = true;
 #endif
     bool headless = false;
     std::string persistentDataPath;
@@ -155,6 +157,8 @@ bool Application::quitRequested() { return GetState().quitRequested; }
 void Application::ResetQuit() { GetState().quitRequested = false; }
 bool Application::canQuit() { return GetState().canQuit; }
 void Application::SetCanQuit(bool possible) { GetState().canQuit = possible; }
+bool Application::canResizeWindow() { return GetState().canResizeWindow; }
+void Application::SetCanResizeWindow(bool possible) { GetState().canResizeWindow = possible; }
 
 bool Application::IsAcceptableUrl(std::string_view url, std::string* reason) {
     auto refuse = [reason](const char* why) {

@@ -22,6 +22,11 @@ public:
     // Quit buttons hide themselves where it is false (HiddenWithoutQuit). Tests may set it.
     static bool canQuit();
     static void SetCanQuit(bool possible);
+    // Whether the game sizes its own window: true for a program, false in the browser, where the
+    // page lays the canvas out over the tab. Window-size settings hide themselves where it is
+    // false (HiddenWithoutWindowSize). Tests may set it.
+    static bool canResizeWindow();
+    static void SetCanResizeWindow(bool possible);
 
     // Opens an https:// link in the user's browser. Only "https://" URLs with a non-empty host
     // and no whitespace, control or non-ASCII bytes are accepted (percent-encode the rest);

@@ -160,6 +160,7 @@ void RegisterUiTypes(TypeRegistry& types) {
     types.Register<InputField>("InputField");
     types.Register<HoldButton>("HoldButton");
     types.Register<HiddenWithoutQuit>("HiddenWithoutQuit");
+    types.Register<HiddenWithoutWindowSize>("HiddenWithoutWindowSize");
 }
 
 void RegisterUiAssetLoaders(AssetDatabase& assets) {

@@ -339,4 +339,8 @@ void HiddenWithoutQuit::Awake() {
     if (!Application::canQuit()) gameObject().SetActive(false);
 }
 
+void HiddenWithoutWindowSize::Awake() {
+    if (!Application::canResizeWindow()) gameObject().SetActive(false);
+}
+
 }  // namespace engine

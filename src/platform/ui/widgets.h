@@ -233,4 +233,11 @@ public:
     void Awake() override;
 };
 
+// The same for a window-size setting where the game does not size its window (the browser).
+class HiddenWithoutWindowSize : public Component {
+public:
+    static void Reflect(Reflector<HiddenWithoutWindowSize>&) {}
+    void Awake() override;
+};
+
 }  // namespace engine

@@ -201,17 +201,23 @@ TEST_F(WidgetsTest, PressedAndDisabledTintTheTargetGraphic) {
     EXPECT_EQ(image->drawColor(), image->color * button->colors.disabledColor);
 }
 
-TEST_F(WidgetsTest, AQuitButtonIsThereOnlyWhereQuittingLeadsSomewhere) {
-    for (bool possible : {true, false}) {
-        SCOPED_TRACE(possible);
-        engine::Application::SetCanQuit(possible);
-        Log().clear();
-        LoadWidget(R"({"type": "Button", "onClick": )" + Bind("Hit") + R"(}, {"type": "HiddenWithoutQuit"})");
-        EXPECT_EQ(engine().FindByName("w") != nullptr, possible);  // finds see active objects only
-        Click({150, 150});
-        EXPECT_EQ(Log(), possible ? Strings{"hit"} : Strings{});
-    }
-    engine::Application::SetCanQuit(true);
+TEST_F(WidgetsTest, QuitAndWindowSizeControlsAreThereOnlyWhereTheyLeadSomewhere) {
+    const struct {
+        const char* component;
+        void (*set)(bool);
+    } kinds[] = {{"HiddenWithoutQuit", engine::Application::SetCanQuit},
+                 {"HiddenWithoutWindowSize", engine::Application::SetCanResizeWindow}};
+    for (const auto& kind : kinds)
+        for (bool possible : {true, false}) {
+            SCOPED_TRACE(std::string(kind.component) + (possible ? " possible" : " impossible"));
+            kind.set(possible);
+            Log().clear();
+            LoadWidget(R"({"type": "Button", "onClick": )" + Bind("Hit") + R"(}, {"type": ")" + kind.component + R"("})");
+            EXPECT_EQ(engine().FindByName("w") != nullptr, possible);  // finds see active objects only
+            Click({150, 150});
+            EXPECT_EQ(Log(), possible ? Strings{"hit"} : Strings{});
+            kind.set(true);
+        }
 }
 
 }  // namespace
