@@ -9,8 +9,8 @@ namespace citybus {
 std::string Usage() {
     return "usage: citybus [--scene NAME] [--data-dir DIR] [--headless] [--fixed-dt S] [--autoplay]\n"
            "               [--levels N] [--max-game-seconds S] [--report FILE|-] [--screenshot FILE --frames N]\n"
-           "               [--frame-stats --frames N] [--quality 0|1|2] [--render-scale S]\n"
-           "               [--default-render-scale S] [--driver pilot|human] [--seed N] [--version] [--help]\n"
+           "               [--frame-stats --frames N] [--quality 0|1|2] [--render-scale S|auto]\n"
+           "               [--default-render-scale S|auto] [--driver pilot|human] [--seed N] [--version] [--help]\n"
            "\n"
            "  --scene NAME          start in scene NAME (default: the title scene, Giris)\n"
            "  --data-dir DIR        where saved progress lives (default: $XDG_DATA_HOME/citybus)\n"
@@ -24,8 +24,9 @@ std::string Usage() {
            "  --frame-stats         run --frames N frames uncapped, each waiting for the renderer, then print\n"
            "                        the frame times (median, 95th percentile)\n"
            "  --quality 0|1|2       start at quality level Low, Medium (the default) or High\n"
-           "  --render-scale S      draw the scene at S (0.5 to 1) of the window's size, stretched over it\n"
-           "  --default-render-scale S\n"
+           "  --render-scale S      draw the scene at S (0.5 to 1) of the window's size, stretched over it;\n"
+           "                        auto: lower and raise it (0.5 to 1) to hold 60 frames a second\n"
+           "  --default-render-scale S|auto\n"
            "                        the render scale until the player chooses one in the settings (0.5 to 1)\n"
            "  --driver pilot|human  with --autoplay: the autopilot (the default), or a driver limited as a\n"
            "                        person is (on/off keys, a decision every 0.2 s, 0.25 s to react)\n"
@@ -101,9 +102,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!n || *n < 0 || *n > 2) return fail("--quality needs 0 (Low), 1 (Medium) or 2 (High), got '" + v + "'");
             o.quality = *n;
         } else if (a == "--render-scale" || a == "--default-render-scale") {
-            auto f = value(v) ? engine::Format::ParseFloat(v) : std::nullopt;
-            if (!f || !(*f >= 0.5f && *f <= 1.0f)) return fail(a + " needs a number from 0.5 to 1, got '" + v + "'");
-            (a == "--render-scale" ? o.renderScale : o.defaultRenderScale) = *f;
+            const bool fixed = a == "--render-scale";
+            const bool given = value(v);
+            // The last of repeated options wins, a number or auto alike.
+            if (given && v == "auto") {
+                (fixed ? o.renderScaleAuto : o.defaultRenderScaleAuto) = true;
+                (fixed ? o.renderScale : o.defaultRenderScale).reset();
+            } else {
+                auto f = given ? engine::Format::ParseFloat(v) : std::nullopt;
+                if (!f || !(*f >= 0.5f && *f <= 1.0f)) return fail(a + " needs a number from 0.5 to 1 or auto, got '" + v + "'");
+                (fixed ? o.renderScale : o.defaultRenderScale) = *f;
+                (fixed ? o.renderScaleAuto : o.defaultRenderScaleAuto) = false;
+            }
         } else if (a == "--levels" || a == "--frames" || a == "--seed") {
             if (!value(v)) return fail(a + " needs a whole number");
             auto n = engine::Format::ParseInt(v);

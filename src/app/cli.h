@@ -22,6 +22,8 @@ struct Options {
     std::optional<int> quality;
     std::optional<float> renderScale;         // wins over the player's stored choice
     std::optional<float> defaultRenderScale;  // gives way to it
+    bool renderScaleAuto = false;             // --render-scale auto
+    bool defaultRenderScaleAuto = false;      // --default-render-scale auto
     bool humanDriver = false;  // --driver human
     bool driverGiven = false;
     std::optional<unsigned> seed;

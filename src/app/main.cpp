@@ -150,18 +150,25 @@ public:
         if (opt_.quality) engine::QualitySettings::SetQualityLevel(*opt_.quality, true);
         // The render scale: the caller's default (the page's, lower on HiDPI phones), then the
         // player's stored choice, then a --render-scale that overrides both (benchmarks).
+        // Each of them may be the automatic scale instead of a number.
         if (opt_.defaultRenderScale) engine::QualitySettings::SetRenderScale(*opt_.defaultRenderScale);
+        if (opt_.defaultRenderScaleAuto) engine::QualitySettings::SetRenderScaleAuto(true);
         Settings::ApplyStoredRenderScale();
-        if (opt_.renderScale) engine::QualitySettings::SetRenderScale(*opt_.renderScale);
+        if (opt_.renderScale) {
+            engine::QualitySettings::SetRenderScaleAuto(false);
+            engine::QualitySettings::SetRenderScale(*opt_.renderScale);
+        }
+        if (opt_.renderScaleAuto) engine::QualitySettings::SetRenderScaleAuto(true);
         wallStart_ = std::chrono::steady_clock::now();
         if (engine::GameWindow* window = world_->window.get()) {
             if (opt_.frameStats) {
                 const char* threads = std::getenv("LP_NUM_THREADS");
-                std::printf("citybus frame stats: scene %s, %s (%s), %dx%d, quality %s, render scale %g, %u cores, LP_NUM_THREADS %s\n",
+                std::printf("citybus frame stats: scene %s, %s (%s), %dx%d, quality %s, render scale %g%s, %u cores, LP_NUM_THREADS %s\n",
                             opt_.scene.c_str(), window->backend().description().c_str(), window->videoDriver(),
                             engine::Screen::width(), engine::Screen::height(),
                             engine::QualitySettings::names()[static_cast<size_t>(engine::QualitySettings::GetQualityLevel())].c_str(),
-                            static_cast<double>(engine::QualitySettings::renderScale()), std::thread::hardware_concurrency(), threads ? threads : "unset");
+                            static_cast<double>(engine::QualitySettings::renderScale()),
+                            engine::QualitySettings::renderScaleAuto() ? " (auto)" : "", std::thread::hardware_concurrency(), threads ? threads : "unset");
                 std::fflush(stdout);
             }
             engine::WindowedRunOptions run;
@@ -195,6 +202,9 @@ public:
                 const engine::RenderStats& st = world_->window->renderSystem().lastFrameStats();
                 std::printf("last frame: %d cameras, %d renderers drawn, %d shadow casters, %d draw calls, %lld triangles\n",
                             st.cameras, st.visibleRenderers, st.shadowCasters, st.drawCalls, st.triangles);
+                // What the automatic scale traded: the sharpness the frames above were drawn at.
+                if (engine::QualitySettings::renderScaleAuto())
+                    std::printf("render scale auto: %g at the last frame\n", static_cast<double>(engine::QualitySettings::renderScale()));
                 TimeFloorFrame(r);
             }
             if (opt_.screenshot && !r.screenshotWritten) {

@@ -71,7 +71,12 @@ bool Settings::ApplyStoredRenderScale() {
     if (!engine::PlayerPrefs::HasKey("RenderScale")) return false;
     const int index = engine::PlayerPrefs::GetInt("RenderScale");
     const auto& scales = RenderScales();
+    if (index == kAutoRenderScaleIndex) {
+        engine::QualitySettings::SetRenderScaleAuto(true);
+        return true;
+    }
     if (index < 0 || index >= static_cast<int>(scales.size())) return false;
+    engine::QualitySettings::SetRenderScaleAuto(false);
     engine::QualitySettings::SetRenderScale(scales[static_cast<size_t>(index)]);
     return true;
 }
@@ -93,7 +98,9 @@ void Settings::Start() {
     if (engine::Toggle* t = fullscreenToggle.get()) t->SetIsOnWithoutNotify(IsOn("Fullscreen"));
     if (engine::Dropdown* d = controlDrop.get()) d->SetValueWithoutNotify(DropIndexOf(engine::PlayerPrefs::GetInt("ControlType")));
     // The scale the game draws at now: the stored choice, or the platform's default before one.
-    if (engine::Dropdown* d = renderScaleDrop.get()) d->SetValueWithoutNotify(RenderScaleIndexOf(engine::QualitySettings::renderScale()));
+    if (engine::Dropdown* d = renderScaleDrop.get())
+        d->SetValueWithoutNotify(engine::QualitySettings::renderScaleAuto() ? kAutoRenderScaleIndex
+                                                                           : RenderScaleIndexOf(engine::QualitySettings::renderScale()));
     // A touch screen always shows the controls, so there the toggle shows on and cannot be changed.
     if (engine::Toggle* t = touchToggle.get()) {
         const bool touchScreen = engine::Input::touchScreenPresent();
@@ -174,8 +181,13 @@ void Settings::SetControlType() {
 void Settings::SetRenderScale() {
     engine::Dropdown* d = renderScaleDrop.get();
     if (!d) return;
-    const int index = std::clamp(d->value(), 0, static_cast<int>(RenderScales().size()) - 1);
+    const int index = std::clamp(d->value(), 0, kAutoRenderScaleIndex);
     engine::PlayerPrefs::SetInt("RenderScale", index);
+    if (index == kAutoRenderScaleIndex) {
+        engine::QualitySettings::SetRenderScaleAuto(true);
+        return;
+    }
+    engine::QualitySettings::SetRenderScaleAuto(false);
     engine::QualitySettings::SetRenderScale(RenderScales()[static_cast<size_t>(index)]);
 }
 

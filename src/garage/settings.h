@@ -8,9 +8,9 @@
 //   "SoundVolume"  float 0-1, the volume of all sound (AudioListener::volume); 1 when absent
 //   "Fullscreen"   3 = full screen, 0 = a window
 //   "ControlType"  the steering scheme: 0 on-screen wheel, 1 arrow buttons, 3 tilt
-//   "RenderScale"  the render-scale drop-down's index into Settings::RenderScales(); absent until
-//                  the player picks one, so the platform's default (a lower one on HiDPI phones)
-//                  holds until then
+//   "RenderScale"  the render-scale drop-down's index into Settings::RenderScales(), or
+//                  Settings::kAutoRenderScaleIndex (4) for AUTO; absent until the player picks
+//                  one, so the platform's default (a lower one on HiDPI phones) holds until then
 //   "TouchControls" 3 = the on-screen driving controls also without a touch screen, 0 = not
 //
 // The stored resolution and full-screen choice are applied to the window by SettingsLoader at the
@@ -49,7 +49,7 @@ public:
     engine::Ref<engine::Toggle> fullscreenToggle;
     engine::Ref<engine::Dropdown> controlDrop;
     engine::Ref<engine::GameObject> panel;
-    // The render-scale drop-down ("100%" … "50%") and the touch-controls toggle.
+    // The render-scale drop-down ("100%" … "50%", then "AUTO") and the touch-controls toggle.
     engine::Ref<engine::Dropdown> renderScaleDrop;
     engine::Ref<engine::Toggle> touchToggle;
 
@@ -79,8 +79,12 @@ public:
     // The render scales of the drop-down by index, and the index whose scale is nearest `scale`.
     static const std::vector<float>& RenderScales();
     static int RenderScaleIndexOf(float scale);
+    // The drop-down's entry after the scales: the automatic render scale, which lowers and raises
+    // the scale to hold 60 frames a second (QualitySettings::SetRenderScaleAuto).
+    static constexpr int kAutoRenderScaleIndex = 4;
     // The stored render scale, when the player chose one (an index outside the list counts as no
-    // choice); returns whether it applied one.
+    // choice; AUTO turns the automatic scale on, a scale turns it off); returns whether it applied
+    // one.
     static bool ApplyStoredRenderScale();
 
     void Start() override;

@@ -38,6 +38,18 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(*timing.options.frames, 600);
     EXPECT_EQ(*timing.options.quality, 2);
     EXPECT_FLOAT_EQ(*timing.options.renderScale, 0.75f);
+    EXPECT_FALSE(timing.options.renderScaleAuto);
+    // auto instead of a number; the last of repeated options wins, and the next argument is
+    // never taken as the value's.
+    auto automatic = ParseCommandLine({"--render-scale", "0.75", "--render-scale", "auto", "--default-render-scale", "auto", "--autoplay"});
+    ASSERT_EQ(automatic.error, "");
+    EXPECT_TRUE(automatic.options.renderScaleAuto);
+    EXPECT_FALSE(automatic.options.renderScale);
+    EXPECT_TRUE(automatic.options.defaultRenderScaleAuto);
+    EXPECT_TRUE(automatic.options.autoplay);
+    auto back = ParseCommandLine({"--render-scale", "auto", "--render-scale", "0.6"});
+    EXPECT_FALSE(back.options.renderScaleAuto);
+    EXPECT_FLOAT_EQ(*back.options.renderScale, 0.6f);
     EXPECT_FALSE(r.options.humanDriver) << "the pilot is the default driver";
     EXPECT_TRUE(ParseCommandLine({"--autoplay", "--driver", "human"}).options.humanDriver);
     auto pilot = ParseCommandLine({"--autoplay", "--driver", "pilot"});
@@ -70,9 +82,11 @@ TEST(CommandLine, BadLinesSayWhatWasWrong) {
         {{"--frame-stats", "--frames", "5", "--headless"}, "cannot run --headless"},
         {{"--quality", "3"}, "--quality needs 0 (Low), 1 (Medium) or 2 (High), got '3'"},
         {{"--quality"}, "--quality needs 0 (Low)"},
-        {{"--render-scale", "0.4"}, "--render-scale needs a number from 0.5 to 1, got '0.4'"},
+        {{"--render-scale", "0.4"}, "--render-scale needs a number from 0.5 to 1 or auto, got '0.4'"},
         {{"--render-scale", "nan"}, "from 0.5 to 1"},
-        {{"--default-render-scale", "1.5"}, "--default-render-scale needs a number from 0.5 to 1, got '1.5'"},
+        {{"--default-render-scale", "1.5"}, "--default-render-scale needs a number from 0.5 to 1 or auto, got '1.5'"},
+        {{"--render-scale", "AUTO"}, "or auto, got 'AUTO'"},
+        {{"--render-scale"}, "--render-scale needs a number"},
         {{"--autoplay", "--driver", "robot"}, "--driver needs pilot or human, got 'robot'"},
         {{"--autoplay", "--driver"}, "--driver needs pilot or human"},
         {{"--driver", "human"}, "--driver is used with --autoplay"},

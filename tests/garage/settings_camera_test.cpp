@@ -50,7 +50,7 @@ std::string Panel(bool withLoader) {
          "children": [{"id": "panel", "name": "Panel", "rect": {}, "active": false, "children": [)" +
            toggle("ambientToggle", "Set_AmbientSound") + "," + toggle("shaftToggle", "Set_Shaft") + "," + toggle("bloomToggle", "Set_AmplifyColor") +
            "," + drop("quality", "SetQualityLevel") + "," + drop("resolution", "SetResolution") + "," + drop("control", "SetControlType") +
-           "," + drop("renderScale", "SetRenderScale", R"(["100%", "85%", "70%", "50%"])") + "," + toggle("touchToggle", "SetTouchControls") +
+           "," + drop("renderScale", "SetRenderScale", R"(["100%", "85%", "70%", "50%", "AUTO"])") + "," + toggle("touchToggle", "SetTouchControls") +
            R"(, {"id": "volume", "name": "Volume", "rect": {}, "components": [{"type": "Slider", "value": 1,
               "onValueChanged": [{"target": {"ref": "settings", "component": "Settings"}, "method": "SetVolume"}]}]}]}]}]}]})";
 }
@@ -220,8 +220,26 @@ TEST_F(SettingsTest, TheRenderScaleShowsTheDefaultUntilChosenThenAppliesAtOnceAn
     EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale(), 0.85f);
     Open();
     EXPECT_EQ(Get<engine::Dropdown>("renderScale").value(), 1);
+    // AUTO, after the scales: the automatic scale, stored and applied at start-up like the others;
+    // picking a scale again turns it off.
+    Get<engine::Dropdown>("renderScale").SetValue(Settings::kAutoRenderScaleIndex);
+    EXPECT_EQ(PlayerPrefs::GetInt("RenderScale"), Settings::kAutoRenderScaleIndex);
+    EXPECT_TRUE(engine::QualitySettings::renderScaleAuto());
+    Open();
+    EXPECT_EQ(Get<engine::Dropdown>("renderScale").value(), Settings::kAutoRenderScaleIndex);
+    engine::QualitySettings::SetRenderScaleAuto(false);
+    EXPECT_TRUE(Settings::ApplyStoredRenderScale());
+    EXPECT_TRUE(engine::QualitySettings::renderScaleAuto());
+    Get<engine::Dropdown>("renderScale").SetValue(2);
+    EXPECT_FALSE(engine::QualitySettings::renderScaleAuto());
+    EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale(), 0.7f);
+    engine::QualitySettings::SetRenderScaleAuto(true);
+    PlayerPrefs::SetInt("RenderScale", 3);
+    EXPECT_TRUE(Settings::ApplyStoredRenderScale());
+    EXPECT_FALSE(engine::QualitySettings::renderScaleAuto());
+    EXPECT_FLOAT_EQ(engine::QualitySettings::renderScale(), 0.5f);
     // A stored index outside the list is no choice: the default stays.
-    for (int bad : {-1, 4, 50}) {
+    for (int bad : {-1, 5, 50}) {
         PlayerPrefs::SetInt("RenderScale", bad);
         engine::QualitySettings::SetRenderScale(0.7f);
         EXPECT_FALSE(Settings::ApplyStoredRenderScale()) << bad;

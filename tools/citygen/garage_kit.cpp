@@ -367,7 +367,7 @@ Json SettingsCanvas(const std::string& prefix, int sortingOrder) {
     quick.Child(ButtonObj(p + "medium", "MED", 1, 0.5, -78, 0, 74, 40, {bind("orta")}, kGrey));
     quick.Child(ButtonObj(p + "high", "HIGH", 1, 0.5, 0, 0, 74, 40, {bind("yuksek")}, kGrey));
     box.Child(quick);
-    box.Child(DropdownRow(p + "render_scale", "RENDER SCALE", left, y -= step, {"100%", "85%", "70%", "50%"}, bind("SetRenderScale")));
+    box.Child(DropdownRow(p + "render_scale", "RENDER SCALE", left, y -= step, {"100%", "85%", "70%", "50%", "AUTO"}, bind("SetRenderScale")));
     y = top;
     // In the browser the page sizes the canvas: no window size to choose there.
     UiObj resolution = DropdownRow(p + "resolution", "WINDOW SIZE", right, y, {"1280 x 720", "1600 x 900", "1920 x 1080", "1024 x 576"},

@@ -71,6 +71,14 @@ public:
     static void SetRenderScale(float scale);
     // What the scene is drawn at: resolutionScale × renderScale.
     static float effectiveResolutionScale() { return resolutionScale() * renderScale(); }
+    // The automatic render scale: while on, a RenderScaleController fed by ReportFrameTime sets
+    // renderScale to hold 60 frames a second. Turning it on starts from the current scale's step;
+    // SetRenderScale still works (the controller carries on from there at its next decision).
+    static bool renderScaleAuto();
+    static void SetRenderScaleAuto(bool on);
+    // One shown frame's time, from the previous frame's presentation to this one's (the window
+    // calls it once a frame). Does nothing while the automatic scale is off.
+    static void ReportFrameTime(float seconds);
     // The level's anti-aliasing, and what the frame buffers are built with.
     static int antiAliasing();
     static int activeAntiAliasing();
@@ -81,6 +89,47 @@ public:
 
     // Back to level 1 with everything applied and a render scale of 1 (tests, start-up).
     static void ResetToDefaults();
+};
+
+// Chooses the render scale that holds a frame-time budget, as games do on weak devices: fed each
+// shown frame's time, it decides once per window of frames from the window's median (a single
+// slow frame, such as a scene load's, moves nothing), between the steps 1, 0.9 … 0.5.
+//   - Down when the median is over the budget by more than 10 %: straight to the step the pixel
+//     count predicts to fit (cost ∝ scale²), at least one step.
+//   - Up one step after the budget has been met for a while; sooner when the pixel model says the
+//     higher step fits with room to spare. Between "over by 10 %" and "met" nothing moves, so a
+//     frame time near the budget does not flicker the picture.
+//   - A step that was left again soon after being raised into (it did not fit) waits twice as
+//     long before the next try, up to about two minutes, unless the frame has since become 10 %
+//     faster than before that try; once a raise holds, its step's wait shrinks again.
+//     A frame time pinned to the display's rate (vsync) shows no headroom, so raising there is
+//     always such a try.
+// Frame times above half a second (a pause, a load, a debugger) are left out.
+class RenderScaleController {
+public:
+    static constexpr float kDefaultBudget = 1.0f / 60.0f;
+    static constexpr int kWindow = 30;  // frames per decision, half a second at 60 fps
+    static const std::vector<float>& Steps();
+
+    explicit RenderScaleController(float budgetSeconds = kDefaultBudget);
+    // Starts again at the step nearest `scale`, forgetting what it has measured.
+    void Reset(float scale = 1.0f);
+    // One frame's time in seconds; true when the scale changed with it.
+    bool AddFrame(float seconds);
+    float scale() const { return Steps()[static_cast<size_t>(step_)]; }
+    float budget() const { return budget_; }
+    int changes() const { return changes_; }
+
+private:
+    float budget_;
+    int step_ = 0;                      // index into Steps(), 0 = full scale
+    std::vector<float> window_;         // this window's frame times
+    int calmWindows_ = 0;               // windows in a row that met the budget
+    int sinceRaise_ = -1;               // windows since the last raise, -1: none pending
+    std::vector<int> failures_;         // per step: raises into it that did not hold
+    std::vector<float> failedFrom_;     // per step: the median before its last failed raise
+    float raisedFrom_ = 0;              // the median before the last raise
+    int changes_ = 0;
 };
 
 struct Resolution {

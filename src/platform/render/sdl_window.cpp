@@ -284,7 +284,9 @@ void GameWindow::OnRender() {
         if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
     }
 #endif
-    lastPresent_ = Now();
+    const double presented = Now();
+    QualitySettings::ReportFrameTime(static_cast<float>(presented - lastPresent_));
+    lastPresent_ = presented;
 }
 
 void GameWindow::OnSceneLoaded(const std::string& sceneName) {
