@@ -131,10 +131,12 @@ GlBackend::Impl::Impl() {
         p.program->id = gl::BuildProgram(p.vertex, p.fragment, "", p.name);
         ok = ok && p.program->id;
     }
+    edgeMark.id = gl::BuildProgram(kFullscreenVertex, kEdgeSmoothFragment, "#define EDGE_MARK 1\n", "edge marking");
+    ok = ok && edgeMark.id;
     for (auto& variants : scenePrograms)
         for (gl::Program& p : variants)
             if (p.id) SetSceneSamplerUnits(p);
-    for (gl::Program* p : {&bright, &blur, &shaftMask, &radial, &add, &edgeSmooth, &ui}) {
+    for (gl::Program* p : {&bright, &blur, &shaftMask, &radial, &add, &edgeMark, &edgeSmooth, &ui}) {
         if (!p->id) continue;
         glUseProgram(p->id);
         glUniform1i(p->Loc("uSource"), 0);
@@ -549,18 +551,33 @@ void GlBackend::EndCameras() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    if (QualitySettings::postAntiAliasing() && m.edgeSmooth.id) {
-        glUseProgram(m.edgeSmooth.id);
-        glUniform2f(m.edgeSmooth.Loc("uTexel"), 1.0f / static_cast<float>(m.scene.width), 1.0f / static_cast<float>(m.scene.height));
-        ++stats.postPasses;
-    } else {
-        glUseProgram(m.add.id);
-        glUniform3f(m.add.Loc("uTint"), 1, 1, 1);
-    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.scene.single.color);
     glBindVertexArray(m.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (QualitySettings::postAntiAliasing() && m.edgeMark.id && m.edgeSmooth.id) {
+        // The picture with its edges marked in the window's depth, then the smoothing only where
+        // the depth test finds a mark (see the edge-smoothing shader).
+        const float texel[2] = {1.0f / static_cast<float>(m.scene.width), 1.0f / static_cast<float>(m.scene.height)};
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_ALWAYS);
+        glUseProgram(m.edgeMark.id);
+        glUniform2fv(m.edgeMark.Loc("uTexel"), 1, texel);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_GREATER);
+        glUseProgram(m.edgeSmooth.id);
+        glUniform2fv(m.edgeSmooth.Loc("uTexel"), 1, texel);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        stats.postPasses += 2;
+    } else {
+        glUseProgram(m.add.id);
+        glUniform3f(m.add.Loc("uTint"), 1, 1, 1);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
     glBindVertexArray(0);
     // Left bound, the scene texture would be a sampler of the next frame's draws into it.
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -285,9 +285,13 @@ void main() {
 
 // Edge smoothing over the finished picture: where the luma of the corners around a pixel
 // spans enough contrast, blend along the edge's direction (found from the corner lumas) with two
-// or four taps, keeping the two-tap blend when the wider one overshoots the local range. Most of
-// a frame is flat and returns after the corner reads (about a tenth of the High frame's CPU time
-// on the software renderer).
+// or four taps, keeping the two-tap blend when the wider one overshoots the local range.
+// It runs as two passes, because the software rasteriser runs both sides of every branch: the
+// first (EDGE_MARK) copies the picture and marks each pixel's depth as edge (0) or flat (1);
+// the second, drawn at depth 0.5 with the depth test GREATER, is skipped by the rasteriser's
+// early depth test wherever a whole block of pixels is flat, so its taps along the edge are paid
+// only near edges. Both passes find edges with the same test, so the picture is the one a single
+// pass over every pixel makes (which is also what a window without a depth buffer gets).
 const char* const kEdgeSmoothFragment = R"(
 in vec2 vUv;
 out vec4 fragColor;
@@ -307,9 +311,13 @@ void main() {
     float se = Luma(texelFetch(uSource, clamp(at + ivec2(1, -1), ivec2(0), last), 0).rgb);
     float lo = min(m, min(min(nw, ne), min(sw, se)));
     float hi = max(m, max(max(nw, ne), max(sw, se)));
-    // Flat areas keep their pixel: below the contrast threshold nothing is blended, and the
-    // taps along the edge are not taken.
-    if (hi - lo < max(0.0312, hi * 0.125)) {
+    // Flat areas keep their pixel: below the contrast threshold nothing is blended.
+    bool plain = hi - lo < max(0.0312, hi * 0.125);
+#ifdef EDGE_MARK
+    fragColor = vec4(centre, 1.0);
+    gl_FragDepth = plain ? 1.0 : 0.0;
+#else
+    if (plain) {
         fragColor = vec4(centre, 1.0);
         return;
     }
@@ -320,6 +328,7 @@ void main() {
     vec3 four = 0.5 * two + 0.25 * (texture(uSource, vUv - dir * 0.5).rgb + texture(uSource, vUv + dir * 0.5).rgb);
     float l4 = Luma(four);
     fragColor = vec4((l4 < lo || l4 > hi) ? two : four, 1.0);
+#endif
 }
 )";
 

@@ -239,7 +239,7 @@ TEST_F(GlRenderTest, EdgeSmoothingBlendsSlantedEdgesAndLeavesFlatAreasAlone) {
         SCOPED_TRACE(smooth ? "smoothed" : "plain");
         if (smooth) EXPECT_GT(inBetween(img), 150);  // the square's outline is about 400 pixels long
         else EXPECT_LT(inBetween(img), 20);
-        EXPECT_EQ(Stats().postPasses, smooth ? 1 : 0);
+        EXPECT_EQ(Stats().postPasses, smooth ? 2 : 0);  // edges marked, then smoothed where marked
         EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint({0, 0, 0})), Color::white()));
         EXPECT_TRUE(Near(At(img, 5, 5), Color::black()));
     }
