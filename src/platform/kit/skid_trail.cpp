@@ -12,6 +12,9 @@ namespace engine {
 void SkidTrail::Awake() {
     mesh_ = std::make_unique<Mesh>();
     mesh_->name = "skid trail";
+    // Rebuilt while the wheel slides: only this trail's renderer moves (Update re-files it), not
+    // every renderer of the scene, which a long session's many trails would make costly.
+    mesh_->ownerMarksRenderer = true;
     points_.push_back(transform().position());
 }
 

@@ -48,6 +48,7 @@ void CullIndex::Refresh(unsigned stamp) {
         for (Cell& cell : cells_)
             for (Member& m : cell.members) MarkMoved(*m.renderer);
     }
+    refiled_ = static_cast<int>(moved_.size());
     for (Renderer* r : moved_) {
         r->cullMovedSlot_ = -1;
         File(*r, r->worldBounds(stamp));

@@ -68,6 +68,8 @@ public:
     }
 
     int memberCount() const { return members_; }
+    // How many renderers the last query re-filed.
+    int refiledCount() const { return refiled_; }
     int cellCount() const { return static_cast<int>(cells_.size()); }
 
 private:
@@ -91,6 +93,7 @@ private:
     std::vector<Renderer*> moved_;
     unsigned meshEpoch_ = 0;
     int members_ = 0;
+    int refiled_ = 0;
 };
 
 }  // namespace engine

@@ -97,7 +97,7 @@ void Mesh::RecalculateBounds() {
         bounds_.SetMinMax(lo, hi);
     }
     ++version_;
-    ++g_boundsEpoch;
+    if (!ownerMarksRenderer) ++g_boundsEpoch;
 }
 
 unsigned Mesh::boundsEpoch() { return g_boundsEpoch; }

@@ -52,8 +52,11 @@ public:
 
     // Bumped whenever the geometry changes.
     unsigned version() const { return version_; }
-    // Bumped whenever the bounds of any mesh are recomputed.
+    // Bumped whenever the bounds of any mesh are recomputed, except a mesh whose owner re-files
+    // the one renderer drawing it itself after each change (Renderer::MarkBoundsChanged): its
+    // edits then leave every other renderer where it is filed. Set before the first change.
     static unsigned boundsEpoch();
+    bool ownerMarksRenderer = false;
 
 private:
     std::vector<Vector3> vertices_;

@@ -7,6 +7,7 @@
 #include "platform/input/input.h"
 #include "platform/kit/kit.h"
 #include "platform/physics/physics_fixture.h"
+#include "platform/render/cull_index.h"
 #include "platform/render/render.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
@@ -244,3 +245,41 @@ TEST_F(KitPiecesTest, TheSkidTrailRibbonFollowsItsWorldPathAsItTurnsAndDropsItsO
 }
 
 }  // namespace
+
+// A long session leaves many trails and a city of still renderers: a sliding wheel's trail must
+// re-file itself in the cull index, bounded where it now reaches, and nothing else.
+TEST_F(KitPiecesTest, AGrowingSkidTrailReFilesOnlyItselfInTheCullIndexWithItsNewReach) {
+    engine::RegisterRenderTypes(engine().types());
+    const auto cube = engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube);
+    for (int i = 0; i < 40; ++i) {
+        auto* still = engine::GameObject::Create("still");
+        still->AddComponent<engine::MeshFilter>()->SetMesh(cube.get());
+        still->AddComponent<engine::MeshRenderer>();
+        still->transform().SetPosition({static_cast<float>(i % 8) * 10, 0, static_cast<float>(i / 8) * 10});
+    }
+    auto* o = engine::GameObject::Create("skid");
+    o->AddComponent<engine::MeshFilter>();
+    auto* renderer = o->AddComponent<engine::MeshRenderer>();
+    o->AddComponent<engine::SkidTrail>()->minVertexDistance = 0.5f;
+    engine::CullIndex& index = engine::CullIndex::Instance();
+    auto query = [&] {
+        engine::Bounds reach;
+        bool found = false;
+        index.Query(engine::Renderer::NextRenderStamp(), false,
+                    [](const engine::Bounds&) { return engine::CullIndex::Overlap::Inside; },
+                    [&](engine::CullIndex::Member& m) {
+                        if (m.renderer == renderer) reach = m.box, found = true;
+                    });
+        EXPECT_TRUE(found);
+        return reach;
+    };
+    Frame();
+    query();
+    for (int i = 1; i <= 12; ++i) {
+        o->transform().SetPosition({0, 0, 1.0f * i});
+        Frame();
+        const engine::Bounds reach = query();
+        EXPECT_EQ(index.refiledCount(), 1) << "frame " << i;
+        EXPECT_NEAR(reach.max().z, 1.0f * i, 0.2f) << "frame " << i;
+    }
+}
