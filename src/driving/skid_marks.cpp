@@ -52,6 +52,11 @@ void SkidMarks::Step() {
         if (roadFX && ground && ground->CompareTag("Road")) road_ = engine::Instantiate(*roadFX, at, rot, &wheelObject);
         skiding_ = true;
     } else if (s <= offSlip && skiding_) {
+        // A skid of a single frame never reached the branch above, so its trail still hangs on
+        // the wheel and would be drawn behind it for the rest of the drive: let go of it where
+        // it lies, as a longer skid's trail already is.
+        for (engine::GameObject* o : {skid_.get(), road_.get()})
+            if (o && o->transform().parent() == &wheel->transform()) o->transform().SetParent(nullptr);
         skiding_ = false;
     }
 }

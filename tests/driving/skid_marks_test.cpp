@@ -92,6 +92,19 @@ TEST_F(SkidMarksTest, TheTrailFollowsTheContactAndTheRoadEffectNeedsARoadAtTheSt
     Slip(0);
     EXPECT_NEAR(trail->transform().position().z, 3, 1e-4f) << "an ended trail stays where it lies";
 
+    // A skid of one frame: its trail must not ride on with the wheel afterwards.
+    Slip(0.3f, road_, {1, 0, 0});
+    engine::Ref<engine::GameObject> brief(marks_->skid());
+    engine::Ref<engine::GameObject> briefDust(marks_->road());
+    ASSERT_TRUE(brief && briefDust);
+    const engine::Vector3 laid = brief->transform().position();
+    Slip(0);
+    wheel_->transform().parent()->SetPosition({0, 0, 40});
+    Frame();
+    EXPECT_EQ(brief->transform().parent(), nullptr);
+    EXPECT_EQ(briefDust->transform().parent(), nullptr);
+    EXPECT_NEAR((brief->transform().position() - laid).magnitude(), 0, 1e-4f);
+
     // Started on grass, then sliding onto the road: no road effect for this skid.
     Slip(0.3f, grass_, {1, 0, 200});
     EXPECT_EQ(marks_->road(), nullptr);
