@@ -44,6 +44,12 @@ void CameraMove::LateUpdate() {
         x_ += Input::GetAxis("Mouse X") * 10 * xSpeed * 0.02f;
         y_ -= Input::GetAxis("Mouse Y") * 10 * ySpeed * 0.02f;
     }
+    // A controller's right stick turns the orbit too, at a steady rate while pushed.
+    if (Input::gamepadConnected()) {
+        const float dt = engine::Time::unscaledDeltaTime();
+        x_ += Input::GetGamepadAxis(engine::GamepadAxis::RightX) * xSpeed * 0.6f * dt;
+        y_ -= Input::GetGamepadAxis(engine::GamepadAxis::RightY) * ySpeed * 0.6f * dt;
+    }
     if (touches >= 2) {
         const engine::Touch a = Input::GetTouch(0), b = Input::GetTouch(1);
         if (a.phase == engine::TouchPhase::Moved || b.phase == engine::TouchPhase::Moved) {

@@ -400,6 +400,25 @@ TEST_F(CameraMoveTest, OneFingerOrbitsWithThePitchHeldAndTheWheelZoomsInProporti
     EXPECT_EQ(cam.transform().position(), before);
 }
 
+TEST_F(CameraMoveTest, AControllersRightStickTurnsTheOrbitWhilePushed) {
+    CameraMove& cam = Open("Garage", true, false);
+    Frames(20);
+    using engine::Input;
+    Input::SetGamepadConnected(true);
+    Input::InjectGamepadAxis(engine::GamepadAxis::RightX, 1);
+    Input::InjectGamepadAxis(engine::GamepadAxis::RightY, -1);  // pulled down: look from higher
+    const float yaw = cam.yaw(), pitch = cam.pitch();
+    Frames(30);  // half a second
+    EXPECT_NEAR(cam.yaw() - yaw, 175 * 0.6f * 0.5f, 2);
+    EXPECT_NEAR(cam.pitch() - pitch, 75 * 0.6f * 0.5f, 1);
+    Input::InjectGamepadAxis(engine::GamepadAxis::RightX, 0);
+    Input::InjectGamepadAxis(engine::GamepadAxis::RightY, 0);
+    Frame();
+    const float still = cam.yaw();
+    Frames(10);
+    EXPECT_FLOAT_EQ(cam.yaw(), still);
+}
+
 TEST_F(CameraMoveTest, TheFirstPinchFrameAlwaysMovesAwayAndThreeFingersDoNotOrbit) {
     CameraMove& cam = Open("Garage", true, false, 1);
     Frames(20);
