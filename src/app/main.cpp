@@ -200,8 +200,10 @@ public:
             engine::WindowedRunResult r = world_->run->Finish();
             if (opt_.frameStats) {
                 const engine::RenderStats& st = world_->window->renderSystem().lastFrameStats();
-                std::printf("last frame: %d cameras, %d renderers drawn, %d shadow casters, %d draw calls, %lld triangles\n",
-                            st.cameras, st.visibleRenderers, st.shadowCasters, st.drawCalls, st.triangles);
+                std::printf(
+                    "last frame: %d cameras, %d renderers drawn, %d shadow casters, %d draw calls, %lld triangles, %d map "
+                    "views\n",
+                    st.cameras, st.visibleRenderers, st.shadowCasters, st.drawCalls, st.triangles, st.mapViews);
                 // What the automatic scale traded: the sharpness the frames above were drawn at.
                 if (engine::QualitySettings::renderScaleAuto())
                     std::printf("render scale auto: %g at the last frame\n", static_cast<double>(engine::QualitySettings::renderScale()));

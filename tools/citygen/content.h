@@ -53,8 +53,10 @@ std::string VehiclePrefab(const VehicleShape& v);
 std::string ShowroomPrefab(const VehicleShape& v);
 constexpr const char* kWaypointPrefab = "prefabs/waypoint.json";
 constexpr const char* kTreePrefab = "prefabs/tree.json";
-// Small scenery (trees) that the map cameras leave out: from above it hides the streets, and its
-// triangles cost a software renderer more than anything else on a map.
+// What the map cameras leave out: small scenery (trees), which from above hides the streets and
+// whose triangles cost a software renderer more than anything else on a map, and what moves
+// (the bus, which the minimap marks itself, and waiting passengers), which would have the
+// minimap's kept map of the city drawn again.
 constexpr int kDetailLayer = 8;
 // The driver's eyes, vehicle-local: the driving scene's first-person camera sits here and the
 // exterior mirrors are turned towards it.

@@ -419,9 +419,11 @@ std::vector<Json> DrivingSceneExtras(const City& city) {
     Json minimapCam = Camera(60, -2, true, 150, 600);
     minimapCam["targetTexture"] = Asset(kMinimapTexture);
     minimapCam["cullingMask"] = ~(1 << kDetailLayer);
-    // A map from above changes little between frames, and redrawing the city into it every
-    // frame cost half of the frame's draw calls: every third frame is enough.
-    minimapCam["renderInterval"] = 3;
+    // The city seen from above changes little: it is drawn once into a map (again when
+    // something on its layers changes), and each frame only copies the part under the view.
+    // Redrawing the city every frame cost half of the frame's draw calls. The map has the
+    // texels per metre of the closest zoom (orthographic size 100 over the texture's 384 rows).
+    minimapCam["mapResolution"] = 1.92;
     out.push_back(Obj("minimap_camera", "Minimap Camera").Pos({c.x, 300, c.z}).Euler({90, 0, 0}).Add(minimapCam).Build());
     Json routeCam = Camera(60, -3, true, (city.maxZ - city.minZ) / 2 + 40, 800);
     routeCam["targetTexture"] = Asset(kRouteMapTexture);

@@ -52,10 +52,13 @@ Obj Passenger(int i, double x, double z, double yaw) {
     Obj p("passenger" + std::to_string(i), "Passenger " + std::to_string(i + 1));
     p.Pos({x, 0, z}).Euler({0, yaw, 0});
     p.Add(Animation("idle", {"idle", "celebration2", "celebration3"}));
+    // A figure, half a metre across, is too small for the map cameras, and its idle motion
+    // would have the minimap's city map drawn again: it stays out of them.
     Obj figure("figure" + std::to_string(i), "Figure");
-    figure.Child(Obj("body" + std::to_string(i), "Body").Pos({0, 0.75, 0}).Scale({0.45, 0.75, 0.3}).Add(MeshFilter("cylinder")).Add(
+    figure.Layer(kDetailLayer);
+    figure.Child(Obj("body" + std::to_string(i), "Body").Layer(kDetailLayer).Pos({0, 0.75, 0}).Scale({0.45, 0.75, 0.3}).Add(MeshFilter("cylinder")).Add(
         MeshRenderer("shirt_" + std::to_string(i % 4))));
-    figure.Child(Obj("head" + std::to_string(i), "Head").Pos({0, 1.68, 0}).Scale({0.28, 0.28, 0.28}).Add(MeshFilter("icosphere")).Add(
+    figure.Child(Obj("head" + std::to_string(i), "Head").Layer(kDetailLayer).Pos({0, 1.68, 0}).Scale({0.28, 0.28, 0.28}).Add(MeshFilter("icosphere")).Add(
         MeshRenderer("skin")));
     p.Child(figure);
     return p;

@@ -102,6 +102,15 @@ Obj Tyre(const std::string& id, V3 pos) {
     return t;
 }
 
+// The object and everything under it in the detail layer: the bus's visible parts, which the
+// map cameras leave out (the minimap marks the bus itself). Its colliders stay where they are.
+Json InDetailLayer(Json object) {
+    object["layer"] = kDetailLayer;
+    if (object.contains("children"))
+        for (Json& child : object["children"]) child = InDetailLayer(child);
+    return object;
+}
+
 Json VehicleTemplate(const VehicleShape& v, int number) {
     const double nose = kOriginBehindNose, zc = nose - v.length / 2;
     const double scale = v.length / 12.0;
@@ -154,11 +163,11 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
                                                            {"parts", Json::array({Ref("mirror_glass_l"), Ref("mirror_glass_r")})}}})}});
     }
     root.Add(Json{{"type", "Activator"}, {"activators", modes}});
-    root.Child(Looks(v, number % 3));
+    root.Child(InDetailLayer(Looks(v, number % 3).Build()));
     const V3 eye{kDriverEye[0], kDriverEye[1], kDriverEye[2]};
     for (double side : {-1.0, 1.0})
         root.Child(ExteriorMirror(side < 0 ? "l" : "r", side * (v.width / 2 + kMirrorSide), nose, eye).Build());
-    root.Child(VehicleParts(v, number));
+    root.Child(InDetailLayer(VehicleParts(v, number).Build()));
     root.Child(Obj("front", "Front").Tag("Front").Pos({0, kMarkerHeight, nose - kMarkerInset}).Add(
         BoxCollider({kMarkerSize, kMarkerSize, kMarkerSize}, {}, true)));
     root.Child(Obj("back", "Back").Tag("Back").Pos({0, kMarkerHeight, nose - v.length + kMarkerInset}).Add(
@@ -169,7 +178,7 @@ Json VehicleTemplate(const VehicleShape& v, int number) {
                        .Pos({w.x, kWheelMount, w.z})
                        .Add(WheelCollider(kWheelRadius, 0.3, 350000 * scale, 26000 * scale, 1.0))
                        .Add(SkidMarksC(w.id)));
-        root.Child(Tyre(std::string(w.id) + "_tyre", {w.x, kWheelRadius, w.z}));
+        root.Child(InDetailLayer(Tyre(std::string(w.id) + "_tyre", {w.x, kWheelRadius, w.z}).Build()));
     }
     return root.Build();
 }

@@ -106,7 +106,8 @@ void Camera::Reflect(Reflector<Camera>& r) {
         .Field("depth", &Camera::depth)
         .Field("cullingMask", &Camera::cullingMask)
         .Field("targetTexture", &Camera::targetTexture)
-        .Field("renderInterval", &Camera::renderInterval);
+        .Field("renderInterval", &Camera::renderInterval)
+        .Field("mapResolution", &Camera::mapResolution);
 }
 
 void Skybox::Reflect(Reflector<Skybox>& r) { r.Field("material", &Skybox::material); }
@@ -119,7 +120,12 @@ void Camera::OnEnable() {
     Registry().push_back(this);
 }
 
-void Camera::OnDisable() { Unregister(); }
+void Camera::OnDisable() {
+    Unregister();
+    // A camera switched off may stay off: its map goes, and the next render draws a new one.
+    map_.reset();
+}
+Camera::Camera() = default;
 Camera::~Camera() { Unregister(); }
 
 void Camera::Unregister() {
@@ -247,6 +253,14 @@ Vector3 Camera::ScreenToWorldPoint(const Vector3& s) const { return ViewportToWo
 // ---- rendering --------------------------------------------------------------------------------
 
 void Camera::Render() {
+    if (MapApplies()) {
+        RenderFromMap();
+        return;
+    }
+    RenderView();
+}
+
+void Camera::RenderView() {
     if (g_renderDepth >= kMaxRenderDepth) {
         Debug::LogError("Camera '" + name() + "': Render called " + std::to_string(kMaxRenderDepth) +
                         " levels deep inside other renders; this render is skipped");
@@ -446,6 +460,171 @@ void Camera::Render() {
     backend.stats.batches += static_cast<int>(data.opaque.size() + data.transparent.size());
     backend.stats.shadowCasters += static_cast<int>(data.shadow.items.size());
     backend.RenderCamera(data);
+}
+
+// ---- map --------------------------------------------------------------------------------------
+
+namespace {
+// The map's longest side in texels: a city of a few hundred metres at about two texels a metre
+// fits well within it; a wider area lowers the map's resolution instead.
+constexpr int kMaxMapSide = 2048;
+// Texels of the clear colour around what the map shows, which a view beyond it repeats.
+constexpr int kMapMargin = 2;
+// A map that would be drawn again sooner than this many frames after the last one is not: the
+// view is drawn straight instead, which costs less than a map, until things stop changing.
+constexpr long long kMapSettleFrames = 30;
+// The map is drawn from this far above the camera, where every point's distance is its depth
+// below the camera plus this to within a centimetre over a city, and the fog is shifted as far.
+constexpr float kMapLift = 10000;
+
+void PushColor(std::vector<double>& key, const Color& c) { key.insert(key.end(), {c.r, c.g, c.b, c.a}); }
+void PushVector(std::vector<double>& key, const Vector3& v) { key.insert(key.end(), {v.x, v.y, v.z}); }
+}  // namespace
+
+struct Camera::MapState {
+    std::unique_ptr<RenderTexture> texture;
+    // What the picture was drawn with; any difference draws it again.
+    std::vector<double> key;
+    float minX = 0, minZ = 0, sizeX = 1, sizeZ = 1;  // the world rectangle it covers
+    long long builtFrame = 0;
+    bool valid = false;
+};
+
+bool Camera::MapApplies() const {
+    if (!(mapResolution > 0) || !orthographic || !targetTexture || customView_ || customProjection_) return false;
+    // Inside another camera's render (a reflection) the camera draws as usual; so it does
+    // without a draw list (headless), where only the callbacks matter.
+    if (g_renderDepth > 0 || !RenderBackend::Active().wantsDrawList()) return false;
+    // Shifting the camera up keeps only linear fog as it was.
+    if (RenderSettings::fog && RenderSettings::fogMode != FogMode::Linear) return false;
+    return transform().forward().y < -0.9999f;
+}
+
+void Camera::RenderFromMap() {
+    if (!map_) map_ = std::make_unique<MapState>();
+    MapState& map = *map_;
+    CullIndex& index = CullIndex::Instance();
+    const unsigned stamp = Renderer::NextRenderStamp();
+    index.Refresh(stamp);
+    const unsigned mask = static_cast<unsigned>(cullingMask);
+
+    std::vector<double> key;
+    // What it shows: the members on the mask's layers, the box around them, and their
+    // materials' values (hashed: a few hundred renderers, read in well under a millisecond).
+    bool any = false;
+    Bounds area;
+    std::uint64_t looks = 1469598103934665603ull;
+    auto mix = [&looks](std::uint64_t v) { looks = (looks ^ v) * 1099511628211ull; };
+    index.Query(
+        stamp, false, [](const Bounds&) { return CullIndex::Overlap::Inside; },
+        [&](CullIndex::Member& m) {
+            if (!(mask & m.layerBit) || !m.hasMesh) return;
+            if (any) {
+                area.Encapsulate(m.box);
+            } else {
+                area = m.box;
+                any = true;
+            }
+            for (const Ref<Material>& material : m.renderer->sharedMaterials) {
+                const Material* p = material.get();
+                mix(p ? static_cast<std::uint64_t>(p->GetInstanceID()) : 0);
+                mix(p ? p->changeCount() : 0);
+            }
+        });
+    key.push_back(static_cast<double>(index.changes(mask)));
+    key.push_back(static_cast<double>(looks >> 32));
+    key.push_back(static_cast<double>(looks & 0xffffffffu));
+    key.insert(key.end(), {transform().position().y, nearClipPlane, farClipPlane, static_cast<double>(cullingMask),
+                           static_cast<double>(clearFlags), mapResolution, static_cast<double>(GL::invertCulling())});
+    PushColor(key, backgroundColor);
+    const Skybox* own = GetComponent<Skybox>();
+    const Material* sky = own && own->isActiveAndEnabled() ? own->material.get() : RenderSettings::skybox.get();
+    key.push_back(sky ? static_cast<double>(sky->GetInstanceID()) : 0.0);
+    key.insert(key.end(), {static_cast<double>(QualitySettings::GetQualityLevel()),
+                           static_cast<double>(QualitySettings::pixelLightCount()),
+                           static_cast<double>(QualitySettings::shadows())});
+    PushColor(key, RenderSettings::ambientLight);
+    PushColor(key, RenderSettings::fogColor);
+    key.insert(key.end(), {static_cast<double>(RenderSettings::fog), static_cast<double>(RenderSettings::fogMode),
+                           RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance});
+    for (const Light* l : Light::Enabled()) {
+        key.insert(key.end(), {static_cast<double>(l->type), l->intensity, l->range, static_cast<double>(l->shadows),
+                               l->shadowStrength, static_cast<double>(l->cullingMask)});
+        PushColor(key, l->color);
+        PushVector(key, l->transform().position());
+        PushVector(key, l->transform().forward());
+    }
+
+    Engine* engine = Engine::TryGet();
+    const long long frame = engine ? engine->time().frameCount : 0;
+    if (!map.valid || key != map.key) {
+        if (map.valid && frame - map.builtFrame < kMapSettleFrames) {
+            RenderView();
+            return;
+        }
+        // The map covers everything on the mask's layers, whatever the view holds now.
+        if (!any || !std::isfinite(area.size().x) || !std::isfinite(area.size().z)) {
+            map.valid = false;
+            RenderView();
+            return;
+        }
+        float resolution = mapResolution;
+        const float longest = Mathf::Max(area.size().x, area.size().z) * resolution + 2 * kMapMargin;
+        if (longest > kMaxMapSide) resolution *= (kMaxMapSide - 2 * kMapMargin) / (longest - 2 * kMapMargin);
+        const int width = Mathf::Max(Mathf::CeilToInt(area.size().x * resolution), 1) + 2 * kMapMargin;
+        const int height = Mathf::Max(Mathf::CeilToInt(area.size().z * resolution), 1) + 2 * kMapMargin;
+        map.sizeX = static_cast<float>(width) / resolution;
+        map.sizeZ = static_cast<float>(height) / resolution;
+        map.minX = area.center.x - map.sizeX / 2;
+        map.minZ = area.center.z - map.sizeZ / 2;
+        if (!map.texture) {
+            map.texture = std::make_unique<RenderTexture>(width, height, 24);
+        } else if (map.texture->width() != width || map.texture->height() != height) {
+            map.texture->SetSize(width, height);
+        }
+
+        // Drawn by this camera with its own settings, straight down from high above the middle of
+        // the area; everything it changes for that is put back, whatever the render throws.
+        struct Restore {
+            Camera& camera;
+            Ref<RenderTexture> target;
+            Rect rect;
+            float fogStart = RenderSettings::fogStartDistance, fogEnd = RenderSettings::fogEndDistance;
+            ~Restore() {
+                camera.targetTexture = target;
+                camera.rect = rect;
+                camera.ResetWorldToCameraMatrix();
+                camera.ResetProjectionMatrix();
+                RenderSettings::fogStartDistance = fogStart;
+                RenderSettings::fogEndDistance = fogEnd;
+            }
+        } restore{*this, targetTexture, rect};
+        targetTexture = map.texture.get();
+        rect = {0, 0, 1, 1};
+        const Vector3 eye{area.center.x, transform().position().y + kMapLift, area.center.z};
+        Matrix4x4 view = Matrix4x4::Rotate(Quaternion::Inverse(Quaternion::Euler(90, 0, 0))) * Matrix4x4::Translate(-eye);
+        view.SetRow(2, -view.GetRow(2));
+        SetWorldToCameraMatrix(view);
+        SetProjectionMatrix(Matrix4x4::Ortho(-map.sizeX / 2, map.sizeX / 2, -map.sizeZ / 2, map.sizeZ / 2,
+                                             nearClipPlane + kMapLift, Mathf::Max(farClipPlane, nearClipPlane + 1e-3f) + kMapLift));
+        RenderSettings::fogStartDistance += kMapLift;
+        RenderSettings::fogEndDistance += kMapLift;
+        RenderView();
+        map.key = std::move(key);
+        map.builtFrame = frame;
+        map.valid = true;
+    }
+
+    // The view's corners in the map: the camera may be turned about the vertical.
+    const Vector3 centre = transform().position();
+    const float halfHeight = orthographicSize, halfWidth = orthographicSize * aspect();
+    const Vector3 right = transform().right(), up = transform().up();
+    const Vector3 corner = centre - right * halfWidth - up * halfHeight;
+    const Vector2 origin{(corner.x - map.minX) / map.sizeX, (corner.z - map.minZ) / map.sizeZ};
+    const Vector2 axisS{right.x * 2 * halfWidth / map.sizeX, right.z * 2 * halfWidth / map.sizeZ};
+    const Vector2 axisT{up.x * 2 * halfHeight / map.sizeX, up.z * 2 * halfHeight / map.sizeZ};
+    targetTexture->Create();
+    RenderBackend::Active().DrawTextureView(*map.texture, *targetTexture, pixelRect(), origin, axisS, axisT);
 }
 
 void Camera::PrepareShadows(CameraRenderData& data, int lightIndex, const Light& light, unsigned stamp,

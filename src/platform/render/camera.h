@@ -18,6 +18,7 @@
 // target texture); z is the distance in world units in front of the camera.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -63,6 +64,18 @@ public:
     // picture in between; 1 renders every frame. Cameras of the window ignore it. For pictures
     // that change slowly and cost much, such as a minimap's.
     int renderInterval = 1;
+    // Above 0, on an orthographic camera with a target texture looking straight down: texels
+    // per world unit of a map, one picture of everything on the culling mask's layers drawn
+    // from above; each render then only copies the part under the view out of it. The map is
+    // drawn again when something on those layers is enabled, disabled, moved or changed, a
+    // material changes, or the lights, the fog, the quality or the camera's height, clipping or
+    // clearing change (a renderer's material list or a texture's scale and offset set by hand
+    // are not seen). Things that keep changing
+    // are drawn straight into the view instead until they settle. Fog is measured straight
+    // down from the camera's height (a plain orthographic render measures it from the
+    // camera's point), and the renders that only copy call no OnWillRenderObject. For a
+    // minimap over a still city.
+    float mapResolution = 0;
 
     // width / height of the pixel rectangle unless set.
     float aspect() const;
@@ -107,10 +120,18 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    Camera();
     ~Camera() override;
 
 private:
     void Unregister();
+    // The render itself (see the top of this file), with the current matrices and target.
+    void RenderView();
+    // Whether the map can stand in for this render, and then the copy out of it.
+    bool MapApplies() const;
+    void RenderFromMap();
+    struct MapState;
+    std::unique_ptr<MapState> map_;
     // Fills data.shadow for this render: the light's box over the near part of the view and the
     // casters in it.
     void PrepareShadows(CameraRenderData& data, int lightIndex, const Light& light, unsigned stamp,

@@ -1,5 +1,6 @@
 #include "platform/render/cull_index.h"
 
+#include <bit>
 #include <cmath>
 
 #include "platform/render/mesh.h"
@@ -93,12 +94,14 @@ void CullIndex::File(Renderer& r, const Bounds& b) {
         wants = cells_[static_cast<size_t>(r.cullCell_)].members[static_cast<size_t>(r.cullSlot_)].wantsCallback;
     r.cullObjectChanged_ = false;
     Member record{&r, b, 1u << r.gameObject().layer(), r.mesh() != nullptr, wants};
+    Bump(record.layerBit);
     // A mover mostly stays in its cell from one frame to the next: no map lookup then.
     int target = r.cullCell_ >= 0 && cells_[static_cast<size_t>(r.cullCell_)].key == KeyFor(b.center) ? r.cullCell_
                                                                                                         : CellFor(b.center);
     if (r.cullCell_ == target) {
         Cell& cell = cells_[static_cast<size_t>(target)];
         Member& m = cell.members[static_cast<size_t>(r.cullSlot_)];
+        if (m.layerBit != record.layerBit) Bump(m.layerBit);
         cell.callbacks += static_cast<int>(record.wantsCallback) - static_cast<int>(m.wantsCallback);
         m = record;
         cell.boxStale = true;  // the box may have shrunk
@@ -121,6 +124,7 @@ void CullIndex::Unfile(Renderer& r) {
     if (r.cullCell_ < 0) return;
     Cell& cell = cells_[static_cast<size_t>(r.cullCell_)];
     size_t slot = static_cast<size_t>(r.cullSlot_);
+    Bump(cell.members[slot].layerBit);
     cell.callbacks -= static_cast<int>(cell.members[slot].wantsCallback);
     cell.members[slot] = cell.members.back();
     cell.members[slot].renderer->cullSlot_ = r.cullSlot_;
@@ -128,6 +132,10 @@ void CullIndex::Unfile(Renderer& r) {
     cell.boxStale = true;
     r.cullCell_ = -1;
     r.cullSlot_ = -1;
+}
+
+void CullIndex::Bump(std::uint32_t layerBit) {
+    if (layerBit) ++layerChanges_[static_cast<size_t>(std::countr_zero(layerBit))];
 }
 
 void CullIndex::RecomputeBox(Cell& cell) {

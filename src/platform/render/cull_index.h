@@ -67,6 +67,19 @@ public:
         }
     }
 
+    // Files what moved since the last query (as Query does first).
+    void Refresh(unsigned stamp);
+
+    // A count that grows whenever a member on one of `layerMask`'s layers is filed, re-filed
+    // (moved, changed) or taken out: equal counts mean nothing on those layers changed in
+    // between, as of the last Refresh. For pictures kept from an earlier render.
+    std::uint64_t changes(unsigned layerMask) const {
+        std::uint64_t sum = 0;
+        for (int layer = 0; layer < 32; ++layer)
+            if ((layerMask >> layer) & 1u) sum += layerChanges_[static_cast<size_t>(layer)];
+        return sum;
+    }
+
     int memberCount() const { return members_; }
     // How many renderers the last query re-filed.
     int refiledCount() const { return refiled_; }
@@ -81,10 +94,10 @@ private:
         int callbacks = 0;  // members with wantsCallback
     };
 
-    void Refresh(unsigned stamp);
     void File(Renderer& r, const Bounds& b);
     void Unfile(Renderer& r);
     static void RecomputeBox(Cell& cell);
+    void Bump(std::uint32_t layerBit);
     static std::uint64_t KeyFor(const Vector3& centre);
     int CellFor(const Vector3& centre);
 
@@ -94,6 +107,7 @@ private:
     unsigned meshEpoch_ = 0;
     int members_ = 0;
     int refiled_ = 0;
+    std::uint64_t layerChanges_[32] = {};
 };
 
 }  // namespace engine

@@ -125,6 +125,7 @@ GlBackend::Impl::Impl() {
                            {&radial, kFullscreenVertex, kRadialBlurFragment, "radial blur"},
                            {&add, kFullscreenVertex, kAddFragment, "add"},
                            {&edgeSmooth, kFullscreenVertex, kEdgeSmoothFragment, "edge smoothing"},
+                           {&mapView, kFullscreenVertex, kMapViewFragment, "map view"},
                            {&ui, kUiVertex, kUiFragment, "interface"},
                            {&depth, kSceneVertex, kDepthFragment, "shadow caster"}};
     for (const Pass& p : passes) {
@@ -136,7 +137,7 @@ GlBackend::Impl::Impl() {
     for (auto& variants : scenePrograms)
         for (gl::Program& p : variants)
             if (p.id) SetSceneSamplerUnits(p);
-    for (gl::Program* p : {&bright, &blur, &shaftMask, &radial, &add, &edgeMark, &edgeSmooth, &ui}) {
+    for (gl::Program* p : {&bright, &blur, &shaftMask, &radial, &add, &edgeMark, &edgeSmooth, &mapView, &ui}) {
         if (!p->id) continue;
         glUseProgram(p->id);
         glUniform1i(p->Loc("uSource"), 0);
@@ -192,7 +193,8 @@ GlBackend::Impl::~Impl() {
     for (auto& variants : scenePrograms)
         for (gl::Program& p : variants) glDeleteProgram(p.id);
     for (auto& [key, p] : specialPrograms) glDeleteProgram(p.id);
-    for (gl::Program* p : {&sky, &bright, &blur, &shaftMask, &radial, &add, &ui, &depth}) glDeleteProgram(p->id);
+    for (gl::Program* p : {&sky, &bright, &blur, &shaftMask, &radial, &add, &edgeMark, &edgeSmooth, &mapView, &ui, &depth})
+        glDeleteProgram(p->id);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
@@ -529,6 +531,37 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     if (data.bloom || data.sunShafts) m.ApplyEffects(data, fbo, viewport, targetW, targetH, colorTex, depthTex, stats);
     glDisable(GL_SCISSOR_TEST);
     m.currentTargetTexture = 0;
+}
+
+void GlBackend::DrawTextureView(RenderTexture& source, RenderTexture& target, const Rect& pixelRect, Vector2 origin,
+                                Vector2 axisS, Vector2 axisT) {
+    RenderBackend::DrawTextureView(source, target, pixelRect, origin, axisS, axisT);
+    Impl& m = *impl_;
+    if (!m.ok || !m.mapView.id || &source == &target) return;
+    const GLuint from = m.TargetFor(source).color;
+    gl::Target& to = m.TargetFor(target);
+    const int vx = Mathf::RoundToInt(pixelRect.x), vy = Mathf::RoundToInt(pixelRect.y);
+    const int vw = Mathf::RoundToInt(pixelRect.x + pixelRect.width) - vx;
+    const int vh = Mathf::RoundToInt(pixelRect.y + pixelRect.height) - vy;
+    if (vw <= 0 || vh <= 0) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, to.fbo);
+    glViewport(vx, vy, vw, vh);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(m.mapView.id);
+    glUniform2f(m.mapView.Loc("uOrigin"), origin.x, origin.y);
+    glUniform2f(m.mapView.Loc("uAxisS"), axisS.x, axisS.y);
+    glUniform2f(m.mapView.Loc("uAxisT"), axisT.x, axisT.y);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, from);
+    glBindVertexArray(m.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
 }
 
 void GlBackend::EndCameras() {

@@ -26,6 +26,8 @@ public:
 
     void BeginFrame(int screenWidth, int screenHeight) override;
     void RenderCamera(const CameraRenderData& data) override;
+    void DrawTextureView(RenderTexture& source, RenderTexture& target, const Rect& pixelRect, Vector2 origin, Vector2 axisS,
+                         Vector2 axisT) override;
     void EndCameras() override;
     void DrawUi(const std::vector<UiDrawItem>& items) override;
     void EndFrame() override;

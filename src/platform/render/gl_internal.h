@@ -90,7 +90,7 @@ struct GlBackend::Impl {
     // SpecialKey; a scene meets a handful of light sets, so the map stays small.
     std::unordered_map<unsigned, gl::Program> specialPrograms;
     unsigned cameraLights = 0;  // the current camera's light counts and fog mode, as in SpecialKey
-    gl::Program sky, bright, blur, shaftMask, radial, add, edgeMark, edgeSmooth, ui, depth;
+    gl::Program sky, bright, blur, shaftMask, radial, add, edgeMark, edgeSmooth, mapView, ui, depth;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     // The shadow map (a depth texture compared on lookup), its casters' matrices, and a 1×1

@@ -283,6 +283,20 @@ void main() {
 }
 )";
 
+// A camera's view out of its map: the view's texture coordinates run along two axes from an
+// origin, so a view turned about the vertical reads the map turned the other way.
+const char* const kMapViewFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec2 uOrigin;
+uniform vec2 uAxisS;
+uniform vec2 uAxisT;
+void main() {
+    fragColor = texture(uSource, uOrigin + vUv.x * uAxisS + vUv.y * uAxisT);
+}
+)";
+
 // Edge smoothing over the finished picture: where the luma of the corners around a pixel
 // spans enough contrast, blend along the edge's direction (found from the corner lumas) with two
 // or four taps, keeping the two-tap blend when the wider one overshoots the local range.

@@ -18,6 +18,7 @@ extern const char* const kShaftMaskFragment;
 extern const char* const kRadialBlurFragment;
 extern const char* const kAddFragment;
 extern const char* const kEdgeSmoothFragment;
+extern const char* const kMapViewFragment;
 // Interface quads in window pixels.
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;

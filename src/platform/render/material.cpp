@@ -88,11 +88,14 @@ void Material::SetShader(Shader* shader) {
         Debug::LogError("Material '" + name + "': cannot use a missing shader; keeping '" + shader_->name() + "'");
         return;
     }
+    if (shader_ != shader) ++version_;
     shader_ = shader;
 }
 
 void Material::SetColor(std::string_view property, Color c) {
     auto it = colors_.find(property);
+    if (it != colors_.end() && it->second == c) return;
+    ++version_;
     if (it != colors_.end()) it->second = c;
     else colors_.emplace(std::string(property), c);
 }
@@ -105,6 +108,8 @@ Color Material::GetColor(std::string_view property) const {
 
 void Material::SetFloat(std::string_view property, float v) {
     auto it = floats_.find(property);
+    if (it != floats_.end() && it->second == v) return;
+    ++version_;
     if (it != floats_.end()) it->second = v;
     else floats_.emplace(std::string(property), v);
 }
@@ -117,6 +122,8 @@ float Material::GetFloat(std::string_view property) const {
 
 void Material::SetTexture(std::string_view property, Texture* texture) {
     auto it = textures_.find(property);
+    if (it != textures_.end() && it->second.get() == texture) return;
+    ++version_;
     if (it != textures_.end()) it->second = texture;
     else textures_.emplace(std::string(property), Ref<Texture>(texture));
 }

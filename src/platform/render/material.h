@@ -110,6 +110,11 @@ public:
     void SetRenderQueue(int queue) { renderQueue_ = queue; }
     bool transparent() const { return renderQueue() >= 2500; }
 
+    // A count that grows whenever the shader or a colour, float or texture value changes
+    // (setting the value it holds is no change), for pictures kept from an earlier render. The
+    // texture scale and offset are not counted.
+    std::uint64_t changeCount() const { return version_; }
+
     // The renderer whose per-renderer copy this is, if it is one.
     const Renderer* instanceOwner() const { return instanceOwner_; }
 
@@ -125,6 +130,7 @@ private:
     std::map<std::string, Ref<Texture>, std::less<>> textures_;
     int renderQueue_ = -1;
     const Renderer* instanceOwner_ = nullptr;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace engine

@@ -93,6 +93,7 @@ struct RenderStats {
     int uiItems = 0;
     int postPasses = 0;
     int shadowCasters = 0;
+    int mapViews = 0;  // camera pictures copied out of a map (Camera::mapResolution)
 };
 
 // RGBA8 pixels, bottom row first.
@@ -112,6 +113,13 @@ public:
     virtual void RenderCamera(const CameraRenderData& data) = 0;
     // After the last camera: the scene goes to the window.
     virtual void EndCameras() {}
+    // Fills `pixelRect` of `target` from `source`: the rectangle's point (s, t), each 0…1 from
+    // its bottom-left, shows `source` at texture coordinate origin + s * axisS + t * axisT,
+    // filtered, and its edge texels beyond the edge. The picture of a camera that keeps a map.
+    virtual void DrawTextureView(RenderTexture& source, RenderTexture& target, const Rect& pixelRect, Vector2 origin,
+                                 Vector2 axisS, Vector2 axisT) {
+        stats.mapViews += 1;
+    }
     virtual void DrawUi(const std::vector<UiDrawItem>& items);
     virtual void EndFrame() {}
     // The window's pixels as drawn this frame (before they are shown); false without pixels.

@@ -219,6 +219,125 @@ TEST_F(GlRenderTest, QualityLevelsKeepThePictureInPlace) {
     }
 }
 
+TEST_F(GlRenderTest, AMapCameraShowsWhatADirectRenderShowsAndDrawsItsMapAgainOnlyWhenItsLayersChange) {
+    // Two orthographic cameras straight down over a small city, side by side into their own
+    // textures: one renders the scene, the other keeps a map and copies its view out of it.
+    auto directTex = std::make_unique<RenderTexture>(128, 96, 24);
+    auto mappedTex = std::make_unique<RenderTexture>(128, 96, 24);
+    auto overhead = [&](RenderTexture* target, float mapResolution) {
+        Camera* c = SolidCamera({1, 30, 2}, Color::black());
+        c->transform().SetEulerAngles({90, 0, 0});
+        c->orthographic = true;
+        c->orthographicSize = 8;
+        c->farClipPlane = 60;
+        c->cullingMask = ~(1 << 8);
+        c->targetTexture = target;
+        c->mapResolution = mapResolution;
+        return c;
+    };
+    Camera* direct = overhead(directTex.get(), 0);
+    Camera* mapped = overhead(mappedTex.get(), 12);
+    RenderSettings::ambientLight = {0.3f, 0.3f, 0.3f, 1};
+    GameObject* sun = engine().CreateGameObject("sun");
+    auto* light = sun->AddComponent<Light>();
+    light->type = Light::Type::Directional;
+    sun->transform().SetEulerAngles({60, 20, 0});
+    MakeBox("ground", {0, -0.5f, 0}, MakeMaterial("grass", Color::green()))->transform().SetLocalScale({40, 1, 40});
+    MeshRenderer* red = MakeBox("red", {5, 1, 3}, MakeMaterial("red", Color::red(), "Unlit/Color"));
+    red->transform().SetLocalScale({3, 2, 2});
+    Material* blue = MakeMaterial("blue", Color::blue());
+    MakeBox("blue", {-6, 1, -4}, blue)->transform().SetLocalScale({2, 2, 4});
+    // Layer 8 is left out of both: it may move as it likes.
+    MeshRenderer* detail = MakeBox("detail", {0, 1, 0}, MakeMaterial("white", Color::white(), "Unlit/Color"));
+    detail->gameObject().SetLayer(8);
+
+    auto Read = [&](RenderTexture& t) {
+        PixelImage img;
+        EXPECT_TRUE(window_->renderSystem().backend().ReadTexture(t, img));
+        return img;
+    };
+    // The two pictures agree but for resampled edge pixels.
+    auto Same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        PixelImage a = Read(*directTex), b = Read(*mappedTex);
+        ASSERT_EQ(a.width, b.width);
+        int differing = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (!Near(At(a, x, y), At(b, x, y), 0.12f)) ++differing;
+        EXPECT_LT(differing, a.width * a.height / 100) << differing << " pixels differ";
+        const Vector3 top = red->transform().position() + Vector3{0, 1, 0};
+        const Vector3 seen = mapped->WorldToViewportPoint(top);
+        if (red->isActiveAndEnabled() && seen.x > 0 && seen.x < 1 && seen.y > 0 && seen.y < 1)
+            EXPECT_TRUE(Near(At(b, mapped->WorldToScreenPoint(top)), Color::red()));
+    };
+
+    Shot();
+    Same("first frame");
+    // The direct camera, and the map drawn once.
+    EXPECT_EQ(Stats().cameras, 2);
+    EXPECT_EQ(Stats().mapViews, 1);
+
+    // Panned, zoomed, turned about the vertical, and partly beyond the city's edge: a copy only.
+    for (Camera* c : {direct, mapped}) {
+        c->transform().SetPosition({12, 30, -7});
+        c->transform().SetEulerAngles({90, 30, 0});
+        c->orthographicSize = 6;
+    }
+    detail->transform().SetPosition({3, 1, -1});
+    Shot();
+    Same("panned, zoomed and turned");
+    EXPECT_EQ(Stats().cameras, 1);
+    EXPECT_EQ(Stats().mapViews, 1);
+    PixelImage beyond = Read(*mappedTex);
+    EXPECT_TRUE(Near(At(beyond, mapped->WorldToScreenPoint({21, 0, -7})), Color::black()));
+
+    // Back over both boxes. Something on its layers moves: drawn straight while the map is
+    // fresh, then a new map.
+    for (Camera* c : {direct, mapped}) {
+        c->transform().SetPosition({1, 30, -1});
+        c->transform().SetEulerAngles({90, 0, 0});
+        c->orthographicSize = 8;
+    }
+    red->transform().SetPosition({8, 1, 4});
+    Shot();
+    Same("just after the move");
+    EXPECT_EQ(Stats().cameras, 2);
+    EXPECT_EQ(Stats().mapViews, 0);
+    Frames(31);
+    Shot();
+    Same("after the move settled");
+    EXPECT_EQ(Stats().cameras, 1);
+    EXPECT_EQ(Stats().mapViews, 1);
+
+    // A material's colour, a light and a disabled renderer each show in the map.
+    blue->SetColor(Color::yellow());
+    Frames(31);
+    Shot();
+    Same("after the colour change");
+    sun->transform().SetEulerAngles({30, 200, 0});
+    Frames(31);
+    Shot();
+    Same("after the light turned");
+    red->SetEnabled(false);
+    Frames(31);
+    Shot();
+    Same("after the red box went");
+    EXPECT_EQ(Stats().cameras, 1);
+
+    // Switched off and on, it draws a new map; tilted off the vertical it renders as usual.
+    mapped->SetEnabled(false);
+    mapped->SetEnabled(true);
+    Shot();
+    EXPECT_EQ(Stats().cameras, 2);
+    EXPECT_EQ(Stats().mapViews, 1);
+    for (Camera* c : {direct, mapped}) c->transform().SetEulerAngles({80, 30, 0});
+    Shot();
+    Same("tilted");
+    EXPECT_EQ(Stats().cameras, 2);
+    EXPECT_EQ(Stats().mapViews, 0);
+}
+
 TEST_F(GlRenderTest, EdgeSmoothingBlendsSlantedEdgesAndLeavesFlatAreasAlone) {
     // A white square turned 20 degrees on black: without smoothing its edge pixels are either
     // white or black; with it, the pixels along the edge take shades in between.
