@@ -14,7 +14,6 @@ namespace {
 
 const Rgba kPanel{0.08, 0.10, 0.14, 0.92};
 const Rgba kGold{1, 0.80, 0.15};
-const Rgba kGreen{0.20, 0.70, 0.30};
 const Rgba kGrey{0.35, 0.38, 0.42};
 const Rgba kBlue{0.16, 0.45, 0.85};
 const Rgba kLockRed{0.70, 0.10, 0.10, 0.95};

@@ -15,7 +15,6 @@ namespace {
 const Rgba kPanel{0.08, 0.10, 0.14, 0.88};
 const Rgba kDim{0, 0, 0, 0.55};
 const Rgba kGold{1, 0.80, 0.15};
-const Rgba kGreen{0.20, 0.70, 0.30};
 const Rgba kRed{0.85, 0.20, 0.15};
 const Rgba kGrey{0.35, 0.38, 0.42};
 

@@ -13,7 +13,6 @@ namespace {
 
 const Rgba kPanel{0.08, 0.10, 0.14, 0.88};
 const Rgba kGold{1, 0.80, 0.15};
-const Rgba kGreen{0.20, 0.70, 0.30};
 const Rgba kGrey{0.35, 0.38, 0.42};
 
 UiObj Label(const std::string& id, const std::string& text, double ax, double ay, double x, double y, double w, double h, int size,

@@ -13,7 +13,6 @@ const Rgba kPanel{0.08, 0.10, 0.14, 0.92};
 const Rgba kSolidPanel{0.08, 0.10, 0.14, 1};
 const Rgba kCard{0.13, 0.16, 0.21, 1};
 const Rgba kGold{1, 0.80, 0.15};
-const Rgba kGreen{0.20, 0.70, 0.30};
 const Rgba kRed{0.85, 0.20, 0.15};
 const Rgba kGrey{0.35, 0.38, 0.42};
 const Rgba kWhite{1, 1, 1};

@@ -12,7 +12,6 @@ namespace {
 
 const Rgba kBox{0.11, 0.13, 0.18, 0.98};
 const Rgba kGold{1, 0.80, 0.15};
-const Rgba kGreen{0.20, 0.70, 0.30};
 const Rgba kGrey{0.35, 0.38, 0.42};
 const Rgba kDim{0.75, 0.78, 0.85};
 

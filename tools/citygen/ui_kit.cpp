@@ -50,6 +50,7 @@ UiObj ButtonObj(const std::string& id, const std::string& caption, double ax, do
     Json button{{"type", "Button"}, {"targetGraphic", Ref(id, "Image")}, {"onClick", clicks}};
     // Esc and a controller's east button press it while it is on top: a panel's way back.
     if (cancel) button["cancel"] = true;
+    if (colour.r == kGreen.r && colour.g == kGreen.g && colour.b == kGreen.b) button["firstSelected"] = true;
     b.Add(button);
     UiObj label = FullScreen(id + "_label", "Text");
     label.Add(TextC(caption, h > 60 ? 28 : 22));

@@ -18,7 +18,10 @@ UiObj Box(const std::string& id, const std::string& name, double ax, double ay, 
 Json ImageC(Rgba colour, bool raycastTarget = true);
 Json FilledImageC(Rgba colour, double fill);
 Json TextC(const std::string& text, int size, const std::string& alignment = "MiddleCenter", Rgba colour = {1, 1, 1});
-// A button with a caption child (id + "_label"); clicks run the bindings in order.
+// The colour of a panel's main action (PLAY, DRIVE, RESUME, NEXT LEVEL, ...).
+inline const Rgba kGreen{0.20, 0.70, 0.30};
+// A button with a caption child (id + "_label"); clicks run the bindings in order. A button in the
+// main action's colour is where the keys' focus starts (firstSelected).
 UiObj ButtonObj(const std::string& id, const std::string& caption, double ax, double ay, double x, double y, double w, double h,
                 const std::vector<Json>& onClick, Rgba colour = {0.16, 0.45, 0.85}, bool cancel = false);
 // A nested canvas drawn above the rest while its object is active, pausing game time

@@ -1,5 +1,6 @@
 #include "platform/ui/event_system.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -345,11 +346,14 @@ void EventSystem::Navigate() {
         return;
     }
     if (!focused) {
-        // The first press shows the focus on the control nearest the middle of the screen.
+        // The first press shows the focus on the control nearest the middle of the screen, one
+        // marked to start with if there is one.
         const Vector2 middle{Input::screenWidth() * 0.5f, Input::screenHeight() * 0.5f};
+        const bool anyFirst = std::any_of(reachable.begin(), reachable.end(), [](Selectable* s) { return s->firstSelected; });
         Selectable* best = nullptr;
         float bestDistance = 0;
         for (Selectable* s : reachable) {
+            if (anyFirst && !s->firstSelected) continue;
             const float d = (ScreenRect(*s).center() - middle).magnitude();
             if (!best || d < bestDistance) best = s, bestDistance = d;
         }

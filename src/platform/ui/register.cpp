@@ -90,7 +90,8 @@ void Selectable::Reflect(Reflector<Selectable>& r) {
     r.Field("interactable", &Selectable::interactable)
         .Field("transition", &Selectable::transition)
         .Field("colors", &Selectable::colors)
-        .Field("targetGraphic", &Selectable::targetGraphic);
+        .Field("targetGraphic", &Selectable::targetGraphic)
+        .Field("firstSelected", &Selectable::firstSelected);
 }
 
 void Button::Reflect(Reflector<Button>& r) {

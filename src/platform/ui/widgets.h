@@ -39,6 +39,9 @@ public:
     ColorBlock colors;
     // The graphic tinted by state; the graphic on the same object when left empty.
     Ref<Graphic> targetGraphic;
+    // The keys' focus starts here (the first navigation key picks the reachable one of these
+    // nearest the screen's middle, or any reachable control when none is).
+    bool firstSelected = false;
 
     // interactable, and the component active and enabled.
     bool IsInteractable() const;

@@ -131,6 +131,15 @@ TEST_F(NavigationTest, APanelOnTopKeepsTheKeysAndEscPressesItsWayBack) {
     EXPECT_EQ(Log(), (Strings{"Ok", "Back"}));
 }
 
+TEST_F(NavigationTest, TheFirstKeyPrefersAControlMarkedToStartWith) {
+    Load(kSink + "," + CanvasJson("menu", 0, ButtonJson("Near", 300, 270, 200, 60) + "," +
+                                                  R"({"name": "Main", "rect": )" + BoxRect(300, 20, 200, 60) +
+                                                  R"(, "components": [{"type": "Image"}, {"type": "Button", "firstSelected": true}]})"));
+    Frame();
+    Key(KeyCode::UpArrow);
+    EXPECT_EQ(Focus(), "Main");
+}
+
 TEST_F(NavigationTest, ReturnPressesTheOnlyControlOnScreenAtOnce) {
     Load(kSink + "," + CanvasJson("card", 0, ButtonJson("GotIt", 300, 100, 200, 60)));
     Frame();
