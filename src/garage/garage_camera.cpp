@@ -6,6 +6,7 @@
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/ui/event_system.h"
 
 float CameraMove::ClampAngle(float angle, float min, float max) {
     if (angle < -360) angle += 360;
@@ -35,11 +36,15 @@ void CameraMove::LateUpdate() {
     distance = std::clamp(distance + Input::GetAxis("Mouse ScrollWheel") * distance, minDistance, maxDistance);
 
     const int touches = Input::touchCount();
+    if (Input::GetMouseButtonDown(0)) {
+        const engine::EventSystem* events = engine::EventSystem::current();
+        mousePressOnUi_ = events && events->IsPointerOverGameObject();
+    }
     if (touches == 1 && Input::GetTouch(0).phase == engine::TouchPhase::Moved) {
         touch_ = Input::GetTouch(0);
         x_ += touch_.deltaPosition.x * xSpeed * 0.02f;
         y_ -= touch_.deltaPosition.y * ySpeed * 0.02f;
-    } else if (touches == 0 && Input::GetMouseButton(0)) {
+    } else if (touches == 0 && Input::GetMouseButton(0) && !mousePressOnUi_) {
         // The mouse stands in for one finger: its axes are a tenth of its motion in pixels.
         x_ += Input::GetAxis("Mouse X") * 10 * xSpeed * 0.02f;
         y_ -= Input::GetAxis("Mouse Y") * 10 * ySpeed * 0.02f;

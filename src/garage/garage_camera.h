@@ -50,6 +50,8 @@ private:
     float lastDist_ = 0, curDist_ = 0;
     float x_ = 0, y_ = 0;
     engine::Touch touch_;
+    // The mouse button went down over the interface (a button, a panel): that press is not a drag.
+    bool mousePressOnUi_ = false;
 };
 
 class DragCamera : public engine::Component {

@@ -324,7 +324,7 @@ protected:
         input_.reset();
         engine::Input::Reset();
     }
-    CameraMove& Open(const std::string& sceneName, bool isGarage, bool withPlayer, float pinchSpeed = 0) {
+    CameraMove& Open(const std::string& sceneName, bool isGarage, bool withPlayer, float pinchSpeed = 0, const std::string& more = "") {
         const std::string player = withPlayer ? R"({"id": "bus", "name": "Bus", "tag": "Player", "transform": {"position": [50, 0, 0]}},)" : "";
         engine().LoadSceneFromText(sceneName, R"({"objects": [)" + player + R"(
           {"id": "spot", "name": "Spot", "transform": {"position": [0, 1, 0]}},
@@ -333,7 +333,7 @@ protected:
                                               (isGarage ? "true" : "false") + R"(, "pinchSpeed": )" + std::to_string(pinchSpeed) +
                                               R"(, "distance": 1, "maxDistance": 100}]},
           {"id": "drag", "name": "Drag", "components": [{"type": "DragCamera"}]},
-          {"id": "menuCam", "name": "MenuCam", "components": [{"type": "MenuCamera"}]}]})",
+          {"id": "menuCam", "name": "MenuCam", "components": [{"type": "MenuCamera"}]})" + more + "]}",
                                   "scenes/x.json");
         Frame();
         return *engine().FindByName("OrbitCamera")->GetComponent<CameraMove>();
@@ -398,6 +398,31 @@ TEST_F(CameraMoveTest, OneFingerOrbitsWithThePitchHeldAndTheWheelZoomsInProporti
     Input::InjectTouch(2, TouchPhase::Moved, {500, 300});
     Frame();
     EXPECT_EQ(cam.transform().position(), before);
+}
+
+TEST_F(CameraMoveTest, AMouseDragTurnsTheOrbitUnlessItStartedOnTheInterface) {
+    engine::RegisterUiTypes(engine().types());
+    engine::EventSystem events(engine());
+    // A button over the lower left corner of the 800 × 600 window.
+    CameraMove& cam = Open("Garage", true, false, 0, R"(, {"id": "c", "name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}],
+      "children": [{"name": "Button", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [200, 100]},
+                    "components": [{"type": "Image"}, {"type": "Button"}]}]})");
+    Frames(20);
+    using engine::Input;
+    auto drag = [&](engine::Vector2 from) {
+        Input::InjectMouseMove(from);
+        Frame();
+        Input::InjectMouseButton(0, true);
+        Frame();
+        const float yaw = cam.yaw();
+        Input::InjectMouseMove(from + engine::Vector2{100, 0});
+        Frame();
+        Input::InjectMouseButton(0, false);
+        Frame();
+        return cam.yaw() - yaw;
+    };
+    EXPECT_FLOAT_EQ(drag({100, 50}), 0) << "pressed on the button";
+    EXPECT_GT(drag({500, 400}), 10) << "pressed on the showroom";
 }
 
 TEST_F(CameraMoveTest, AControllersRightStickTurnsTheOrbitWhilePushed) {
