@@ -1,6 +1,7 @@
 // Browser figures for the README: load time to the title's first frame, and frame times of the
 // driving scene at 800x450 (SwiftShader renders on the CPU: a regression figure, not a phone's).
 //   CITYBUS_SITE_URL=http://127.0.0.1:PORT/ node bench.js
+// CITYBUS_BENCH_ARGS adds to the drive's command line (e.g. "--render-scale auto").
 "use strict";
 const { chromium } = require("playwright-core");
 
@@ -24,10 +25,12 @@ const ROUNDS = parseInt(process.env.ROUNDS || "3", 10);
     const drive = await context.newPage();
     const lines = [];
     drive.on("console", (m) => lines.push(m.text()));
-    const args = "--scene Day_Scene --autoplay --frames 600 --frame-stats";
+    const args = ("--scene Day_Scene --autoplay --frames 600 --frame-stats " + (process.env.CITYBUS_BENCH_ARGS || "")).trim();
     await drive.goto(SITE + "?args=" + encodeURIComponent(args));
     await drive.waitForFunction(() => window.citybusExitCode !== undefined, null, { timeout: 600000 });
     const stats = lines.find((l) => l.startsWith("frames "));
+    const ended = lines.find((l) => l.startsWith("render scale auto: "));
+    if (ended) console.log(ended);
     const m = stats && stats.match(/median ([\d.]+) ms p95 ([\d.]+) ms/);
     if (m) { medians.push(parseFloat(m[1])); p95s.push(parseFloat(m[2])); }
     await context.close();
