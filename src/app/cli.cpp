@@ -27,7 +27,8 @@ std::string Usage() {
            "  --render-scale S      draw the scene at S (0.5 to 1) of the window's size, stretched over it;\n"
            "                        auto: lower and raise it (0.5 to 1) to hold 60 frames a second\n"
            "  --default-render-scale S|auto\n"
-           "                        the render scale until the player chooses one in the settings (0.5 to 1)\n"
+           "                        the render scale until the player chooses one in the settings (0.5 to 1,\n"
+           "                        or auto; given both ways, auto starts from the number)\n"
            "  --driver pilot|human  with --autoplay: the autopilot (the default), or a driver limited as a\n"
            "                        person is (on/off keys, a decision every 0.2 s, 0.25 s to react)\n"
            "  --seed N              seed of the game's random source\n"
@@ -104,15 +105,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--render-scale" || a == "--default-render-scale") {
             const bool fixed = a == "--render-scale";
             const bool given = value(v);
-            // The last of repeated options wins, a number or auto alike.
+            // --render-scale: the last one wins, a number or auto alike. --default-render-scale
+            // may be given both ways: auto then starts from the number (the page's default for
+            // a HiDPI phone).
             if (given && v == "auto") {
                 (fixed ? o.renderScaleAuto : o.defaultRenderScaleAuto) = true;
-                (fixed ? o.renderScale : o.defaultRenderScale).reset();
+                if (fixed) o.renderScale.reset();
             } else {
                 auto f = given ? engine::Format::ParseFloat(v) : std::nullopt;
                 if (!f || !(*f >= 0.5f && *f <= 1.0f)) return fail(a + " needs a number from 0.5 to 1 or auto, got '" + v + "'");
                 (fixed ? o.renderScale : o.defaultRenderScale) = *f;
-                (fixed ? o.renderScaleAuto : o.defaultRenderScaleAuto) = false;
+                if (fixed) o.renderScaleAuto = false;
             }
         } else if (a == "--levels" || a == "--frames" || a == "--seed") {
             if (!value(v)) return fail(a + " needs a whole number");

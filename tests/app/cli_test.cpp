@@ -50,6 +50,10 @@ TEST(CommandLine, GoodLines) {
     auto back = ParseCommandLine({"--render-scale", "auto", "--render-scale", "0.6"});
     EXPECT_FALSE(back.options.renderScaleAuto);
     EXPECT_FLOAT_EQ(*back.options.renderScale, 0.6f);
+    // The page's default for a HiDPI phone: auto, starting from its lower scale.
+    auto phone = ParseCommandLine({"--default-render-scale", "auto", "--default-render-scale", "0.7"});
+    EXPECT_TRUE(phone.options.defaultRenderScaleAuto);
+    EXPECT_FLOAT_EQ(*phone.options.defaultRenderScale, 0.7f);
     EXPECT_FALSE(r.options.humanDriver) << "the pilot is the default driver";
     EXPECT_TRUE(ParseCommandLine({"--autoplay", "--driver", "human"}).options.humanDriver);
     auto pilot = ParseCommandLine({"--autoplay", "--driver", "pilot"});
