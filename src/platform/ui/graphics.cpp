@@ -212,7 +212,7 @@ std::vector<UiDrawItem> CollectUiDrawList() {
         for (auto& comp : o.components()) {
             auto* g = dynamic_cast<Graphic*>(comp.get());
             if (g && g->isActiveAndEnabled() && !g->isDestroyed() && g->rectTransform())
-                groups[group].items.push_back(UiDrawItem{UiDrawItem::Kind::Graphic, g, nullptr, groups[group].canvas});
+                groups[group].items.push_back(UiDrawItem{UiDrawItem::Kind::Graphic, g, nullptr, groups[group].canvas, {}});
         }
         for (auto& child : o.children()) self(self, *child, group);
     };
@@ -226,7 +226,7 @@ std::vector<UiDrawItem> CollectUiDrawList() {
     for (auto& g : groups) out.insert(out.end(), g.items.begin(), g.items.end());
     if (Dropdown* d = Dropdown::Expanded()) {
         Graphic* any = d->GetComponent<Graphic>();
-        out.push_back(UiDrawItem{UiDrawItem::Kind::DropdownList, nullptr, d, any ? any->canvas() : nullptr});
+        out.push_back(UiDrawItem{UiDrawItem::Kind::DropdownList, nullptr, d, any ? any->canvas() : nullptr, {}});
     }
     if (const EventSystem* events = EventSystem::current(); events && events->focusVisible())
         if (const auto* rt = events->currentSelectedGameObject()->GetComponent<RectTransform>())
