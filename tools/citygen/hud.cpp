@@ -421,8 +421,10 @@ std::vector<Json> DrivingSceneExtras(const City& city) {
     // The city seen from above changes little: it is drawn once into a map (again when
     // something on its layers changes), and each frame only copies the part under the view.
     // Redrawing the city every frame cost half of the frame's draw calls. The map has the
-    // texels per metre of the closest zoom (orthographic size 100 over the texture's 384 rows).
-    minimapCam["mapResolution"] = 1.92;
+    // texels per metre of the starting zoom (orthographic size 150 over the texture's 384 rows),
+    // so that view copies it texel for texel; closer zooms magnify it. More would cost High's
+    // memory budget: the ground makes the map 720 by 600 metres.
+    minimapCam["mapResolution"] = 1.28;
     out.push_back(Obj("minimap_camera", "Minimap Camera").Pos({c.x, 300, c.z}).Euler({90, 0, 0}).Add(minimapCam).Build());
     Json routeCam = Camera(60, -3, true, (city.maxZ - city.minZ) / 2 + 40, 800);
     routeCam["targetTexture"] = Asset(kRouteMapTexture);

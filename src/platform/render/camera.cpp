@@ -468,6 +468,8 @@ namespace {
 // The map's longest side in texels: a city of a few hundred metres at about two texels a metre
 // fits well within it; a wider area lowers the map's resolution instead.
 constexpr int kMaxMapSide = 2048;
+// The side of the tiles the map is drawn in, in texels.
+constexpr int kMapTile = 256;
 // Texels of the clear colour around what the map shows, which a view beyond it repeats.
 constexpr int kMapMargin = 2;
 // A map that would be drawn again sooner than this many frames after the last one is not: the
@@ -577,14 +579,17 @@ void Camera::RenderFromMap() {
         map.sizeZ = static_cast<float>(height) / resolution;
         map.minX = area.center.x - map.sizeX / 2;
         map.minZ = area.center.z - map.sizeZ / 2;
+        // The map keeps colour only; it is drawn in tiles through a small target with depth,
+        // which goes again afterwards: a map of a city with its own depth would cost twice the memory.
         if (!map.texture) {
-            map.texture = std::make_unique<RenderTexture>(width, height, 24);
+            map.texture = std::make_unique<RenderTexture>(width, height, 0);
         } else if (map.texture->width() != width || map.texture->height() != height) {
             map.texture->SetSize(width, height);
         }
+        auto tile = std::make_unique<RenderTexture>(kMapTile, kMapTile, 24);
 
-        // Drawn by this camera with its own settings, straight down from high above the middle of
-        // the area; everything it changes for that is put back, whatever the render throws.
+        // Drawn by this camera with its own settings, straight down from high above; everything
+        // it changes for that is put back, whatever the render throws.
         struct Restore {
             Camera& camera;
             Ref<RenderTexture> target;
@@ -599,17 +604,30 @@ void Camera::RenderFromMap() {
                 RenderSettings::fogEndDistance = fogEnd;
             }
         } restore{*this, targetTexture, rect};
-        targetTexture = map.texture.get();
+        targetTexture = tile.get();
         rect = {0, 0, 1, 1};
-        const Vector3 eye{area.center.x, transform().position().y + kMapLift, area.center.z};
-        Matrix4x4 view = Matrix4x4::Rotate(Quaternion::Inverse(Quaternion::Euler(90, 0, 0))) * Matrix4x4::Translate(-eye);
-        view.SetRow(2, -view.GetRow(2));
-        SetWorldToCameraMatrix(view);
-        SetProjectionMatrix(Matrix4x4::Ortho(-map.sizeX / 2, map.sizeX / 2, -map.sizeZ / 2, map.sizeZ / 2,
-                                             nearClipPlane + kMapLift, Mathf::Max(farClipPlane, nearClipPlane + 1e-3f) + kMapLift));
         RenderSettings::fogStartDistance += kMapLift;
         RenderSettings::fogEndDistance += kMapLift;
-        RenderView();
+        const float span = kMapTile / resolution, height0 = transform().position().y + kMapLift;
+        SetProjectionMatrix(Matrix4x4::Ortho(-span / 2, span / 2, -span / 2, span / 2, nearClipPlane + kMapLift,
+                                             Mathf::Max(farClipPlane, nearClipPlane + 1e-3f) + kMapLift));
+        const Matrix4x4 down = Matrix4x4::Rotate(Quaternion::Inverse(Quaternion::Euler(90, 0, 0)));
+        for (int ty = 0; ty < height; ty += kMapTile)
+            for (int tx = 0; tx < width; tx += kMapTile) {
+                const Vector3 eye{map.minX + (tx + kMapTile / 2.0f) / resolution, height0,
+                                  map.minZ + (ty + kMapTile / 2.0f) / resolution};
+                Matrix4x4 view = down * Matrix4x4::Translate(-eye);
+                view.SetRow(2, -view.GetRow(2));
+                SetWorldToCameraMatrix(view);
+                RenderView();
+                // A tile at the far edges is only partly inside the map.
+                const int w = Mathf::Min(kMapTile, width - tx), h = Mathf::Min(kMapTile, height - ty);
+                const float share = 1.0f / kMapTile;
+                RenderBackend::Active().DrawTextureView(*tile, *map.texture,
+                                                        Rect{static_cast<float>(tx), static_cast<float>(ty),
+                                                             static_cast<float>(w), static_cast<float>(h)},
+                                                        {0, 0}, {w * share, 0}, {0, h * share});
+            }
         map.key = std::move(key);
         map.builtFrame = frame;
         map.valid = true;
@@ -624,7 +642,9 @@ void Camera::RenderFromMap() {
     const Vector2 axisS{right.x * 2 * halfWidth / map.sizeX, right.z * 2 * halfWidth / map.sizeZ};
     const Vector2 axisT{up.x * 2 * halfHeight / map.sizeX, up.z * 2 * halfHeight / map.sizeZ};
     targetTexture->Create();
-    RenderBackend::Active().DrawTextureView(*map.texture, *targetTexture, pixelRect(), origin, axisS, axisT);
+    RenderBackend& backend = RenderBackend::Active();
+    backend.DrawTextureView(*map.texture, *targetTexture, pixelRect(), origin, axisS, axisT);
+    backend.stats.mapViews += 1;
 }
 
 void Camera::PrepareShadows(CameraRenderData& data, int lightIndex, const Light& light, unsigned stamp,

@@ -535,7 +535,6 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
 
 void GlBackend::DrawTextureView(RenderTexture& source, RenderTexture& target, const Rect& pixelRect, Vector2 origin,
                                 Vector2 axisS, Vector2 axisT) {
-    RenderBackend::DrawTextureView(source, target, pixelRect, origin, axisS, axisT);
     Impl& m = *impl_;
     if (!m.ok || !m.mapView.id || &source == &target) return;
     const GLuint from = m.TargetFor(source).color;

@@ -117,9 +117,7 @@ public:
     // its bottom-left, shows `source` at texture coordinate origin + s * axisS + t * axisT,
     // filtered, and its edge texels beyond the edge. The picture of a camera that keeps a map.
     virtual void DrawTextureView(RenderTexture& source, RenderTexture& target, const Rect& pixelRect, Vector2 origin,
-                                 Vector2 axisS, Vector2 axisT) {
-        stats.mapViews += 1;
-    }
+                                 Vector2 axisS, Vector2 axisT) {}
     virtual void DrawUi(const std::vector<UiDrawItem>& items);
     virtual void EndFrame() {}
     // The window's pixels as drawn this frame (before they are shown); false without pixels.

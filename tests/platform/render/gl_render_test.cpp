@@ -274,8 +274,8 @@ TEST_F(GlRenderTest, AMapCameraShowsWhatADirectRenderShowsAndDrawsItsMapAgainOnl
 
     Shot();
     Same("first frame");
-    // The direct camera, and the map drawn once.
-    EXPECT_EQ(Stats().cameras, 2);
+    // The direct camera, and the map drawn once, in tiles.
+    EXPECT_GT(Stats().cameras, 2);
     EXPECT_EQ(Stats().mapViews, 1);
 
     // Panned, zoomed, turned about the vertical, and partly beyond the city's edge: a copy only.
@@ -329,7 +329,7 @@ TEST_F(GlRenderTest, AMapCameraShowsWhatADirectRenderShowsAndDrawsItsMapAgainOnl
     mapped->SetEnabled(false);
     mapped->SetEnabled(true);
     Shot();
-    EXPECT_EQ(Stats().cameras, 2);
+    EXPECT_GT(Stats().cameras, 2);
     EXPECT_EQ(Stats().mapViews, 1);
     for (Camera* c : {direct, mapped}) c->transform().SetEulerAngles({80, 30, 0});
     Shot();
