@@ -242,12 +242,28 @@ private:
   {"id": "floor", "name": "Floor", "transform": {"scale": [20, 1, 20]},
    "components": [{"type": "MeshFilter", "mesh": {"asset": "builtin/plane"}}]}]})";
         engine::Engine& engine = world_->engine;
+        // The scene's fog and ambient light, kept for the floor: the lit shader is built per light
+        // set and fog mode, and the floor's pixels are to go through the one the scene's did.
+        struct Environment {
+            bool fog = engine::RenderSettings::fog;
+            engine::FogMode fogMode = engine::RenderSettings::fogMode;
+            engine::Color fogColor = engine::RenderSettings::fogColor, ambient = engine::RenderSettings::ambientLight;
+            float fogDensity = engine::RenderSettings::fogDensity, fogStart = engine::RenderSettings::fogStartDistance,
+                  fogEnd = engine::RenderSettings::fogEndDistance;
+        } const sceneLook;
         try {
             engine.LoadSceneFromText("floor frame", kFloor, "the floor frame");
         } catch (const std::exception& e) {
             std::printf("floor frame: not timed (%s)\n", e.what());
             return;
         }
+        engine::RenderSettings::fog = sceneLook.fog;
+        engine::RenderSettings::fogMode = sceneLook.fogMode;
+        engine::RenderSettings::fogColor = sceneLook.fogColor;
+        engine::RenderSettings::ambientLight = sceneLook.ambient;
+        engine::RenderSettings::fogDensity = sceneLook.fogDensity;
+        engine::RenderSettings::fogStartDistance = sceneLook.fogStart;
+        engine::RenderSettings::fogEndDistance = sceneLook.fogEnd;
         // A material of its own, so that the floor needs no asset of the data directory.
         auto material = std::make_unique<engine::Material>(engine::Shader::Find("Standard"));
         material->SetColor({0.22f, 0.22f, 0.24f, 1});
