@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driving/autopilot.h"
+#include "driving/input_system.h"
 #include "economy/ads_types.h"
 #include "economy/coin_controller.h"
 #include "economy/rating.h"
@@ -99,10 +100,16 @@ struct Runtime::Systems {
           engine(e) {
         // The physics world leaves joining the frame to its owner.
         engine.AddSystem(&physics);
-        // While a vehicle is the player's the arrows and Space drive it; the menus take the keys
-        // only where no vehicle is, or while game time stands (paused, a help card, a finish panel).
-        engine::EventSystem::SetNavigationGate(
-            [] { return !engine::VehicleSceneManager::activePlayerVehicle() || engine::Time::timeScale() == 0; });
+        // While a vehicle is the player's (the bus, or the yard's rig) the arrows and Space drive
+        // it; the menus take the keys only where nothing is driven, or while game time stands
+        // (paused, a help card, a finish panel). Asked only when a navigation key goes down.
+        engine::EventSystem::SetNavigationGate([&e] {
+            if (engine::Time::timeScale() == 0) return true;
+            if (engine::VehicleSceneManager::activePlayerVehicle()) return false;
+            for (const InputSystem* rig : e.FindObjectsOfType<InputSystem>())
+                if (rig->isActiveAndEnabled()) return false;
+            return true;
+        });
     }
     ~Systems() {
         engine::EventSystem::SetNavigationGate(nullptr);
