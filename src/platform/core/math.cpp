@@ -366,13 +366,17 @@ Matrix4x4 Matrix4x4::inverse() const {
 }
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) {
+    // Column by column: each column of the product is a's columns weighted by one column of b.
+    // Written over whole columns so that the compiler keeps four lanes in one register (every
+    // moving part's world matrix is built with it, many times a frame); the sums run in the same
+    // order as row-by-column, so the results are the same.
     Matrix4x4 r;
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a(row, k) * b(k, col);
-            r(row, col) = sum;
-        }
+    for (int col = 0; col < 4; ++col) {
+        const float* bc = b.m + col * 4;
+        float* rc = r.m + col * 4;
+        for (int row = 0; row < 4; ++row)
+            rc[row] = a.m[row] * bc[0] + a.m[4 + row] * bc[1] + a.m[8 + row] * bc[2] + a.m[12 + row] * bc[3];
+    }
     return r;
 }
 
