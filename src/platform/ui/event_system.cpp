@@ -314,7 +314,9 @@ void EventSystem::Navigate() {
     }
 
     Selectable* focused = Focused();
-    if (submit && (!focused || !focusVisible_)) {
+    // The focus of a control that went (another scene, a closed panel) shows nothing.
+    if (!focused) focusVisible_ = false;
+    if (submit && !focusVisible_) {
         // With the focus hidden a press only shows it (below), unless there is nothing to choose
         // from (a card with one button).
         const std::vector<Selectable*> reachable = Reachable();

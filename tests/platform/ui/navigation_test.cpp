@@ -140,6 +140,19 @@ TEST_F(NavigationTest, TheFirstKeyPrefersAControlMarkedToStartWith) {
     EXPECT_EQ(Focus(), "Main");
 }
 
+TEST_F(NavigationTest, AFocusOnAControlThatWentShowsAgainOnTheNextPress) {
+    Key(KeyCode::DownArrow);
+    ASSERT_EQ(Focus(), "Play");
+    // Another scene: the focused button is gone while the frame was showing.
+    Load(kSink + "," + CanvasJson("card", 0, ButtonJson("Left", 100, 270, 200, 60) + "," + ButtonJson("Right", 500, 270, 200, 60)));
+    Frame();
+    Key(KeyCode::Return);
+    EXPECT_TRUE(Log().empty()) << "the first press shows the focus";
+    EXPECT_NE(Focus(), "");
+    Key(KeyCode::Return);
+    EXPECT_EQ(Log().size(), 1u);
+}
+
 TEST_F(NavigationTest, ReturnPressesTheOnlyControlOnScreenAtOnce) {
     Load(kSink + "," + CanvasJson("card", 0, ButtonJson("GotIt", 300, 100, 200, 60)));
     Frame();
