@@ -295,7 +295,10 @@ void EventSystem::Navigate() {
     const bool padCancel = Input::gamepadConnected() && Input::GetGamepadButton(GamepadButton::East);
     Vector2 direction = KeyDirection();
     if (direction == Vector2{} && padDirection != pad_.direction) direction = padDirection;
-    const bool submit = Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::Space) || (padSubmit && !pad_.submit);
+    // Space is also the drive's handbrake, pressed as a panel comes up at the end of a drive; it
+    // presses a control only once the focus shows.
+    const bool space = Input::GetKeyDown(KeyCode::Space);
+    const bool submit = Input::GetKeyDown(KeyCode::Return) || space || (padSubmit && !pad_.submit);
     const bool cancel = Input::GetKeyDown(KeyCode::Escape) || (padCancel && !pad_.cancel);
     pad_ = PadState{padDirection, padSubmit, padCancel};
     if (direction == Vector2{} && !submit && !cancel) return;
@@ -320,7 +323,7 @@ void EventSystem::Navigate() {
         // With the focus hidden a press only shows it (below), unless there is nothing to choose
         // from (a card with one button).
         const std::vector<Selectable*> reachable = Reachable();
-        if (reachable.size() == 1) {
+        if (reachable.size() == 1 && !space) {
             focused = reachable.front();
             focusVisible_ = true;
         }

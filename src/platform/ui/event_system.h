@@ -16,7 +16,8 @@
 // Keyboard and controller navigation, after the pointers: the arrows, a controller's d-pad or its
 // left stick move the focus to the nearest reachable selectable that way (the first press picks
 // the one nearest the screen's middle, among those marked `firstSelected` if any), Return, Space or the controller's south button press it
-// (the first press only shows the focus, unless only one control is reachable),
+// (the first press only shows the focus, unless only one control is reachable and the press is
+// not Space, the drive's handbrake),
 // and Esc or the east button press the reachable button marked `cancel`. Reachable: interactable,
 // and on top at its own middle, so a panel over the menu keeps the focus on its own controls. On a
 // horizontal slider left and right move the value. The focus shows as a frame until the pointer

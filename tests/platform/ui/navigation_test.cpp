@@ -156,6 +156,9 @@ TEST_F(NavigationTest, AFocusOnAControlThatWentShowsAgainOnTheNextPress) {
 TEST_F(NavigationTest, ReturnPressesTheOnlyControlOnScreenAtOnce) {
     Load(kSink + "," + CanvasJson("card", 0, ButtonJson("GotIt", 300, 100, 200, 60)));
     Frame();
+    Key(KeyCode::Space);
+    EXPECT_TRUE(Log().empty()) << "Space, the handbrake, only shows the focus";
+    MoveTo({5, 5});
     Key(KeyCode::Return);
     EXPECT_EQ(Log(), Strings{"GotIt"});
 }
