@@ -66,6 +66,13 @@ engine::Vector3 BayCentre(const BusStop& stop) {
     return stop.transform().position();
 }
 
+namespace {
+// Mode Infinite with no route played: the offered start stops are the goals.
+bool OffersRoutes(const GameController* gc) {
+    return gc && gc->State() == GameState::Starting && gc->Mode() == GameMode::Infinite;
+}
+}  // namespace
+
 GuideTarget FindGuideTarget(const engine::Vector3& from) {
     GuideTarget t;
     GameController* gc = GameController::Instance();
@@ -93,7 +100,7 @@ GuideTarget FindGuideTarget(const engine::Vector3& from) {
         }
         return t;
     }
-    if (state == GameState::Starting && gc->Mode() == GameMode::Infinite) {
+    if (OffersRoutes(gc)) {
         float best = std::numeric_limits<float>::max();
         ForEachOffer(*gc, [&](BusStop& stop) {
             const engine::Vector3 c = BayCentre(stop);
@@ -148,10 +155,9 @@ engine::RectTransform* RouteGuide::Mark(std::vector<engine::Ref<engine::RectTran
     return pool[i].get();
 }
 
-void RouteGuide::PlaceMarks(const GuideTarget& target) {
+void RouteGuide::PlaceMarks(const GuideTarget& target, bool offers) {
     size_t points = 0, stops = 0;
     GameController* gc = GameController::Instance();
-    const bool offers = gc && gc->State() == GameState::Starting && gc->Mode() == GameMode::Infinite;
     if (offers) {
         ForEachOffer(*gc, [&](BusStop& stop) { Place(Mark(stops_, stopMark.get(), stops++), BayCentre(stop)); });
     } else if (target.valid && gc && gc->selectedLevel) {
@@ -190,8 +196,7 @@ void RouteGuide::LateUpdate() {
     // the bus's way.
     const bool atBay = target.stop && engine::Vector2::Distance(Ground(target.position), Ground(bus)) < beaconHideNearBay;
     SetShown(directionPanel.get(), target.valid && !atBay);
-    GameController* gc = GameController::Instance();
-    const bool offers = gc && gc->State() == GameState::Starting && gc->Mode() == GameMode::Infinite;
+    const bool offers = OffersRoutes(GameController::Instance());
     SetShown(offerNotice.get(), offers && target.valid && !atBay);
 
     if (engine::RectTransform* a = arrow.get()) {
@@ -223,7 +228,7 @@ void RouteGuide::LateUpdate() {
                 engine::Quaternion::Euler(0, 0, UpAngle(engine::Vector3::Dot(f, cam.right()), engine::Vector3::Dot(f, cam.up()))));
         }
     }
-    PlaceMarks(target);
+    PlaceMarks(target, offers);
 }
 
 void RouteGuide::Reflect(engine::Reflector<RouteGuide>& r) {

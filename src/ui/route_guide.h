@@ -87,7 +87,7 @@ public:
     static void Reflect(engine::Reflector<RouteGuide>& r);
 
 private:
-    void PlaceMarks(const GuideTarget& target);
+    void PlaceMarks(const GuideTarget& target, bool offers);
     engine::RectTransform* Mark(std::vector<engine::Ref<engine::RectTransform>>& pool, const engine::RectTransform* templ, size_t i);
     void Place(engine::RectTransform* mark, const engine::Vector3& world);
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -114,14 +115,28 @@ TEST(Content, TheHumanLimitedDriverFinishesEveryLevelAtTheFirstAttempt) {
     }
 }
 
-TEST(Content, TheYardPilotFinishesEveryYardCourseInOrderThroughTheDriversControls) {
-    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-yard-" + std::to_string(::getpid()));
+// Every yard course from a fresh data dir, by the pilot or the human-limited driver; `inspect`
+// sees the game after the last course, before it closes. Prints a line per course.
+std::vector<citybus::driving::RouteResult> PlayYard(bool human,
+                                                    const std::function<void(citybus::content::HeadlessGame&)>& inspect = {}) {
+    const auto dataDir = std::filesystem::temp_directory_path() /
+                         ((human ? "citybus-yard-human-" : "citybus-yard-") + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
     std::vector<citybus::driving::RouteResult> results;
     {
         citybus::content::HeadlessGame game(dataDir.string());
         game.Load("drift");
-        results = game.Autoplay(7, 1800.0, nullptr);
+        results = game.Autoplay(7, 1800.0, nullptr, nullptr, human);
+        if (inspect) inspect(game);
+    }
+    std::filesystem::remove_all(dataDir);
+    for (const auto& r : results)
+        std::printf("Yard%s %d %-22s %8.1fs%s\n", human ? ", human" : "", r.level, r.name.c_str(), r.gameTime, r.finished ? "" : "  FAILED");
+    return results;
+}
+
+TEST(Content, TheYardPilotFinishesEveryYardCourseInOrderThroughTheDriversControls) {
+    const auto results = PlayYard(false, [](citybus::content::HeadlessGame& game) {
         EXPECT_EQ(engine::PlayerPrefs::GetInt("ControlType"), 1) << "the pilot steers with the arrow buttons";
         EXPECT_EQ(engine::PlayerPrefs::GetInt("TouchControls"), 3) << "the pilot drives the bus with its on-screen controls";
         EXPECT_GT(engine::PlayerPrefs::GetInt("LevelXP"), 0);
@@ -138,9 +153,7 @@ TEST(Content, TheYardPilotFinishesEveryYardCourseInOrderThroughTheDriversControl
         auto* trigger = course->bus->GetComponentInChildren<dur>();
         ASSERT_TRUE(trigger && trigger->yonet);
         EXPECT_FALSE(trigger->yonet->activeSelf());
-    }
-    std::filesystem::remove_all(dataDir);
-    for (const auto& r : results) std::printf("Yard %d %-22s %8.1fs%s\n", r.level, r.name.c_str(), r.gameTime, r.finished ? "" : "  FAILED");
+    });
     ASSERT_EQ(results.size(), 7u) << "the run stopped before every course ended";
     int coins = 0;
     for (size_t i = 0; i < results.size(); ++i) {
@@ -157,16 +170,7 @@ TEST(Content, TheYardPilotFinishesEveryYardCourseInOrderThroughTheDriversControl
 TEST(Content, TheHumanLimitedDriverFinishesEveryYardCourseAtTheFirstAttempt) {
     // On/off presses on the on-screen buttons, a decision every 0.2 s that lands 0.25 s later:
     // the measure that a person can finish the courses, the trailer ones included.
-    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-yard-human-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    std::vector<citybus::driving::RouteResult> results;
-    {
-        citybus::content::HeadlessGame game(dataDir.string());
-        game.Load("drift");
-        results = game.Autoplay(7, 1800.0, nullptr, nullptr, true);
-    }
-    std::filesystem::remove_all(dataDir);
-    for (const auto& r : results) std::printf("Yard, human %d %-22s %8.1fs%s\n", r.level, r.name.c_str(), r.gameTime, r.finished ? "" : "  FAILED");
+    const auto results = PlayYard(true);
     ASSERT_EQ(results.size(), 7u) << "the run stopped before every course ended";
     for (size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(results[i].name);

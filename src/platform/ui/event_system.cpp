@@ -272,10 +272,10 @@ std::vector<Selectable*> EventSystem::Reachable() {
     return out;
 }
 
-Selectable* EventSystem::Focused() {
+Selectable* EventSystem::Focused(const std::vector<Selectable*>& reachable) const {
     GameObject* o = selected_.get();
     if (!o || !o->activeInHierarchy()) return nullptr;
-    for (Selectable* s : Reachable())
+    for (Selectable* s : reachable)
         if (&s->gameObject() == o) return s;
     return nullptr;
 }
@@ -306,8 +306,10 @@ void EventSystem::Navigate() {
     // An open list is the pointer's until it closes.
     if (Dropdown::Expanded()) return;
 
+    // One raycast per control, once per key press; everything below chooses among these.
+    const std::vector<Selectable*> reachable = Reachable();
     if (cancel) {
-        for (Selectable* s : Reachable())
+        for (Selectable* s : reachable)
             if (auto* b = dynamic_cast<Button*>(s); b && b->cancel) {
                 focusVisible_ = false;
                 b->Click();
@@ -316,13 +318,12 @@ void EventSystem::Navigate() {
         return;
     }
 
-    Selectable* focused = Focused();
+    Selectable* focused = Focused(reachable);
     // The focus of a control that went (another scene, a closed panel) shows nothing.
     if (!focused) focusVisible_ = false;
     if (submit && !focusVisible_) {
         // With the focus hidden a press only shows it (below), unless there is nothing to choose
         // from (a card with one button).
-        const std::vector<Selectable*> reachable = Reachable();
         if (reachable.size() == 1 && !space) {
             focused = reachable.front();
             focusVisible_ = true;
@@ -344,7 +345,6 @@ void EventSystem::Navigate() {
         return;
     }
 
-    const std::vector<Selectable*> reachable = Reachable();
     if (focused && !focusVisible_) {
         // The focus was hidden by the pointer: the first key shows it where it was.
         Focus(focused);

@@ -92,7 +92,8 @@ private:
     void Navigate();
     // The selectables a navigation key can reach this frame, in drawing order.
     std::vector<Selectable*> Reachable();
-    Selectable* Focused();
+    // The selection, if it is among them.
+    Selectable* Focused(const std::vector<Selectable*>& reachable) const;
     void Focus(Selectable* s);
 
     Engine& engine_;
