@@ -179,6 +179,51 @@ TEST(Content, TheHumanLimitedDriverFinishesEveryYardCourseAtTheFirstAttempt) {
     }
 }
 
+// A failed course, by the truck and by the bus: the driving keys no longer move the vehicle, and
+// the keyboard works the result panel (Return shows the focus on RETRY, Return again presses it).
+TEST(Content, AfterAYardCourseEndsTheKeysWorkItsPanelNotTheVehicle) {
+    for (const int course : {0, 6}) {
+        SCOPED_TRACE("course " + std::to_string(course));
+        const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-yard-end-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dataDir);
+        {
+            citybus::content::HeadlessGame game(dataDir.string());
+            engine::PlayerPrefs::SetInt("TruckLevelID", course);
+            game.Load("drift");
+            engine::Engine& engine = game.engine();
+            auto frames = [&](int n) {
+                for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
+            };
+            auto press = [&](engine::KeyCode key) {
+                engine::Input::InjectKey(key, true);
+                frames(1);
+                engine::Input::InjectKey(key, false);
+                frames(5);
+            };
+            frames(60);
+            auto* played = engine.FindObjectOfType<YardCourse>();
+            ASSERT_TRUE(played);
+            engine::Transform* driven = played->parkedThing();
+            ASSERT_TRUE(driven);
+            played->Fail();
+            frames(30);
+            const engine::Vector3 stopped = driven->position();
+            engine::Input::InjectKey(engine::KeyCode::UpArrow, true);
+            frames(120);
+            engine::Input::InjectKey(engine::KeyCode::UpArrow, false);
+            EXPECT_LT((driven->position() - stopped).magnitude(), 0.3f) << "the ended course's vehicle drove on";
+
+            press(engine::KeyCode::Return);
+            press(engine::KeyCode::Return);
+            frames(30);
+            auto* again = engine.FindObjectOfType<YardCourse>();
+            ASSERT_TRUE(again);
+            EXPECT_FALSE(again->failed()) << "RETRY was not pressed: the course was not restarted";
+        }
+        std::filesystem::remove_all(dataDir);
+    }
+}
+
 TEST(Content, DrivenFlatOutAcrossTheYardTheBusStaysOnTheGround) {
     // The bus course, the up key held for a minute and a half: the bus reaches its top speed,
     // leaves the pavement and must be stopped by the yard's wall, not drive off the ground.

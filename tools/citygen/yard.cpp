@@ -519,7 +519,9 @@ UiObj Controls() {
 
 UiObj ResultPanel(const std::string& id, const std::string& heading, Rgba colour, bool success) {
     UiObj p = FullScreen(id, heading);
-    p.Active(false).Add(ImageC({0, 0, 0, 0.55}));
+    // Shown, it stops game time as the drive's finish panels do: the vehicle stands, and the
+    // keys work the panel instead of the rig.
+    p.Active(false).Add(ImageC({0, 0, 0, 0.55})).Add(Json{{"type", "SortOrderCanvas"}});
     UiObj box = Box(id + "_box", "Panel", 0.5, 0.5, 0, 0, 620, 440);
     box.Add(ImageC(kPanel));
     box.Child(LabelObj(id + "_heading", heading, 0.5, 1, 0, -20, 600, 70, 46, "MiddleCenter", colour));
