@@ -18,6 +18,7 @@
 #include "driving/checkpoints.h"
 #include "driving/yard_course.h"
 #include "game/game_controller.h"
+#include "ui/help_card.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/vehicle/vehicle.h"
@@ -177,6 +178,30 @@ TEST(Content, TheHumanLimitedDriverFinishesEveryYardCourseAtTheFirstAttempt) {
         EXPECT_EQ(results[i].level, static_cast<int>(i)) << "a course failed and was retried";
         EXPECT_TRUE(results[i].finished);
     }
+}
+
+// The first drive opens on the help card over a paused game; its only control is GOT IT, so a
+// single Return closes it (the drive's own buttons lie behind its dimmed screen).
+TEST(Content, OneReturnClosesTheFirstDrivesHelpCard) {
+    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-help-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    {
+        citybus::content::HeadlessGame game(dataDir.string());
+        game.Load("Day_Scene");
+        engine::Engine& engine = game.engine();
+        for (int i = 0; i < 30; ++i) engine.Frame(1.0f / 60.0f);
+        auto* card = engine.FindObjectOfType<Orvane::UI::HelpCard>();
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(card->IsShown());
+        EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+        engine::Input::InjectKey(engine::KeyCode::Return, true);
+        engine.Frame(1.0f / 60.0f);
+        engine::Input::InjectKey(engine::KeyCode::Return, false);
+        engine.Frame(1.0f / 60.0f);
+        EXPECT_FALSE(card->IsShown());
+        EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    }
+    std::filesystem::remove_all(dataDir);
 }
 
 // A failed course, by the truck and by the bus: the driving keys no longer move the vehicle, and

@@ -59,11 +59,15 @@ UiObj Legend(const std::string& id, Rgba colour, const std::string& text, double
     return row;
 }
 
-// The help card. It pauses the drive itself (HelpCard), so it carries no SortOrderCanvas.
+// The help card. It pauses the drive itself (HelpCard), so it carries no SortOrderCanvas. A
+// dimmed screen behind it takes the pointer and the keys: the drive's own buttons wait until the
+// card is closed, and Return presses GOT IT at once, the card's only control.
 UiObj HelpPanel() {
-    UiObj p = Box("hud_help", "Help Card", 0.5, 0.5, 0, 0, 900, 560);
-    p.Active(false);
-    p.Add(OverlayCanvasC(9));
+    UiObj screen = FullScreen("hud_help", "Help Card");
+    screen.Active(false);
+    screen.Add(OverlayCanvasC(9));
+    screen.Add(ImageC({0, 0, 0, 0.35}));
+    UiObj p = Box("hud_help_card", "Card", 0.5, 0.5, 0, 0, 900, 560);
     p.Add(ImageC(kSolidPanel));
     p.Child(LabelObj("hud_help_title", "HOW TO DRIVE", 0.5, 1, 0, -18, 860, 56, 40, "MiddleCenter", kGold));
     UiObj controls = Box("hud_help_controls_box", "Controls", 0.5, 1, 0, -84, 840, 84);
@@ -78,7 +82,8 @@ UiObj HelpPanel() {
     p.Child(Legend("hud_help_time", kGold, "The clock at the top runs down: the more time left, the more stars.", -370));
     p.Child(Legend("hud_help_fuel", kRed, "ENGINE OFF or OUT OF FUEL above the speed: why the bus will not pull.", -418));
     p.Child(ButtonObj("hud_help_close", "GOT IT", 0.5, 0, 0, 24, 260, 60, {Help("CloseHelp")}, kGreen));
-    return p;
+    screen.Child(p);
+    return screen;
 }
 
 }  // namespace
