@@ -41,7 +41,7 @@ void CullIndex::MarkMoved(Renderer& r) {
     moved_.push_back(&r);
 }
 
-void CullIndex::Refresh(unsigned stamp) {
+void CullIndex::Refresh(unsigned stamp, bool onlyCallbacks) {
     // A mesh whose geometry changed in place moves every renderer that draws it; which ones
     // those are is not tracked, so all are re-filed (meshes change at load, rarely after).
     if (meshEpoch_ != Mesh::boundsEpoch()) {
@@ -49,12 +49,30 @@ void CullIndex::Refresh(unsigned stamp) {
         for (Cell& cell : cells_)
             for (Member& m : cell.members) MarkMoved(*m.renderer);
     }
-    refiled_ = static_cast<int>(moved_.size());
+    if (!onlyCallbacks) {
+        refiled_ = static_cast<int>(moved_.size());
+        for (Renderer* r : moved_) {
+            r->cullMovedSlot_ = -1;
+            File(*r, r->worldBounds(stamp));
+        }
+        moved_.clear();
+        return;
+    }
+    // Those that want no call keep their place on the list, in order; filing never touches it.
+    refiled_ = 0;
+    size_t kept = 0;
     for (Renderer* r : moved_) {
+        if (r->cullCell_ >= 0 && !r->cullObjectChanged_ &&
+            !cells_[static_cast<size_t>(r->cullCell_)].members[static_cast<size_t>(r->cullSlot_)].wantsCallback) {
+            r->cullMovedSlot_ = static_cast<int>(kept);
+            moved_[kept++] = r;
+            continue;
+        }
         r->cullMovedSlot_ = -1;
         File(*r, r->worldBounds(stamp));
+        ++refiled_;
     }
-    moved_.clear();
+    moved_.resize(kept);
 }
 
 std::uint64_t CullIndex::KeyFor(const Vector3& centre) {

@@ -53,10 +53,12 @@ public:
     // Files what moved, then calls visit(Member&) for every member whose box `classify`
     // (const Bounds& -> Overlap) does not put Outside; a cell box Inside admits all its members
     // untested. With onlyCallbacks, cells without a member that wants OnWillRenderObject are
-    // skipped. Callbacks must not enable, disable or move renderers; collect and act afterwards.
+    // skipped, and movers that want no call stay unfiled (their records keep the old box) until
+    // a query that wants everything. Callbacks must not enable, disable or move renderers;
+    // collect and act afterwards.
     template <class Classify, class Visit>
     void Query(unsigned stamp, bool onlyCallbacks, Classify&& classify, Visit&& visit) {
-        Refresh(stamp);
+        Refresh(stamp, onlyCallbacks);
         for (Cell& cell : cells_) {
             if (cell.members.empty() || (onlyCallbacks && cell.callbacks == 0)) continue;
             if (cell.boxStale) RecomputeBox(cell);
@@ -67,8 +69,10 @@ public:
         }
     }
 
-    // Files what moved since the last query (as Query does first).
-    void Refresh(unsigned stamp);
+    // Files what moved since the last query (as Query does first). With onlyCallbacks, only the
+    // movers that may want OnWillRenderObject: headless, where nothing is drawn, a driving
+    // vehicle's parts then cost nothing here frame after frame.
+    void Refresh(unsigned stamp, bool onlyCallbacks = false);
 
     // A count that grows whenever a member on one of `layerMask`'s layers is filed, re-filed
     // (moved, changed) or taken out: equal counts mean nothing on those layers changed in
@@ -81,8 +85,9 @@ public:
     }
 
     int memberCount() const { return members_; }
-    // How many renderers the last query re-filed.
+    // How many renderers the last query re-filed, and how many movers still wait to be.
     int refiledCount() const { return refiled_; }
+    int waitingCount() const { return static_cast<int>(moved_.size()); }
     int cellCount() const { return static_cast<int>(cells_.size()); }
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/render/cull_index.h"
 #include "platform/render/render_system.h"
 #include "render_fixture.h"
 
@@ -445,6 +446,53 @@ TEST_F(HeadlessTest, WithoutADrawListCamerasStillCallOnWillRenderObjectOnlyForWh
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (std::vector<std::string>{"seen@cam", "walker@cam"}));
     EXPECT_EQ(system.lastFrameStats().drawCalls, 0);
+}
+
+TEST_F(HeadlessTest, MoversWithoutCallbacksWaitForAQueryThatWantsEverything) {
+    auto backend = std::make_unique<NullBackend>();
+    backend->countDraws = false;
+    RenderSystem system(std::move(backend));
+    system.Attach(engine());
+    MakeCamera("cam", {0, 0, -30});
+    Material* m = MakeMaterial("m", Color::white());
+    std::vector<std::string> calls;
+    MeshRenderer* plain = MakeBox("plain", {2, 0, 0}, m);
+    MeshRenderer* probed = MakeBox("probed", {0, 0, -60}, m);
+    probed->gameObject().AddComponent<WillRenderProbe>()->log = &calls;
+    CullIndex& index = CullIndex::Instance();
+    Frame();  // both filed; the call round finds that "plain" (in view) wants no call
+    for (int i = 1; i <= 3; ++i) {
+        plain->transform().SetPosition({float(i), 0, 0});
+        probed->transform().SetPosition({float(-i), 0, 0});
+        Frame();
+        EXPECT_EQ(index.refiledCount(), 1) << "frame " << i;  // the probed one only
+        EXPECT_EQ(index.waitingCount(), 1) << "frame " << i;
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>(3, "probed@cam")));
+
+    // A query for everything files the rest and sees each where it is.
+    float plainX = 0;
+    index.Query(Renderer::NextRenderStamp(), false, [](const Bounds&) { return CullIndex::Overlap::Inside; },
+                [&](CullIndex::Member& member) {
+                    if (member.renderer == plain) plainX = member.box.center.x;
+                });
+    EXPECT_EQ(index.waitingCount(), 0);
+    EXPECT_FLOAT_EQ(plainX, 3.0f);
+
+    // Behind the camera now, though its record still stands in view. A component with a call
+    // files it where it stands: not called there, called once it is back in view.
+    plain->transform().SetPosition({0, 0, -60});
+    Frame();
+    EXPECT_EQ(index.waitingCount(), 1);
+    calls.clear();
+    plain->gameObject().AddComponent<WillRenderProbe>()->log = &calls;
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"probed@cam"}));
+    calls.clear();
+    plain->transform().SetPosition({1, 0, 0});
+    Frame();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"plain@cam", "probed@cam"}));
 }
 
 TEST_F(HeadlessTest, ACameraViewerRunsItsCameraOnlyWhileItsObjectIsShown) {
