@@ -33,8 +33,8 @@ GameObject* Box(const std::string& name, Vector3 at, Vector3 size, bool trigger,
     if (parent) o->transform().SetLocalPosition(at);
     else o->transform().SetPosition(at);
     auto* box = o->AddComponent<engine::BoxCollider>();
-    box->size = size;
-    box->isTrigger = trigger;
+    box->SetSize(size);
+    box->SetIsTrigger(trigger);
     return o;
 }
 

@@ -108,7 +108,7 @@ void ParkingAid::LateUpdate() {
         FindMarkers(*vehicle);
         if (engine::Collider* c = nose_.get()) {
             nose = &c->transform();
-            if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c)) markerHalf = box->size.x / 2;
+            if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c)) markerHalf = box->size().x / 2;
         }
         if (engine::Collider* c = tail_.get()) tail = &c->transform();
     }
@@ -129,8 +129,8 @@ void ParkingAid::LateUpdate() {
     pose.tailAcross = t.x;
     // The marker counts once any of it is inside the sensor's box.
     if (const auto* box = front->GetComponent<engine::BoxCollider>()) {
-        pose.alongTolerance = box->size.z / 2 + markerHalf;
-        pose.acrossTolerance = box->size.x / 2 + markerHalf;
+        pose.alongTolerance = box->size().z / 2 + markerHalf;
+        pose.acrossTolerance = box->size().x / 2 + markerHalf;
     }
     pose.allSix = AllSix();
     if (engine::Text* hint = hintText.get()) hint->text = Hint(pose);
@@ -158,7 +158,7 @@ void ParkingAid::LateUpdate() {
         const engine::Vector2 at = f.Local(item->transform().position());
         r->SetAnchoredPosition(toDiagram(at));
         if (const auto* box = item->GetComponent<engine::BoxCollider>())
-            r->SetSizeDelta({std::max(box->size.x * kx, 12.0f), std::max(box->size.z * k, 12.0f)});
+            r->SetSizeDelta({std::max(box->size().x * kx, 12.0f), std::max(box->size().z * k, 12.0f)});
     }
     if (engine::RectTransform* bus = busShape.get()) {
         const engine::Vector2 mid = (n + t) * 0.5f, dir = n - t;

@@ -14,8 +14,8 @@ protected:
         body->transform().SetPosition({0, 0.05f, 0});
         Body(body, 3000)->SetCenterOfMass({0, 0.8f, 0});
         auto* box = body->AddComponent<engine::BoxCollider>();
-        box->size = {2.4f, 2.5f, 8};
-        box->center = {0, 1.6f, 0};
+        box->SetSize({2.4f, 2.5f, 8});
+        box->SetCenter({0, 1.6f, 0});
         flasher_ = body->AddComponent<engine::TurnSignalFlasher>();
         joint_ = body->AddComponent<engine::ConfigurableJoint>();
         auto* t = body->AddComponent<Trailer>();

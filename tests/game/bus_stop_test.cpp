@@ -67,7 +67,7 @@ GameObject* Probe(const std::string& tag, Vector3 at) {
     GameObject* p = GameObject::Create("Probe");
     p->SetTag(tag);
     p->transform().SetPosition(at);
-    p->AddComponent<engine::BoxCollider>()->size = {0.2f, 0.2f, 0.2f};
+    p->AddComponent<engine::BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
     p->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
     return p;
 }

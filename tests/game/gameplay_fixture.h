@@ -115,16 +115,16 @@ protected:
         bus->SetTag("Player");
         bus->transform().SetPosition(position);
         auto* body = bus->AddComponent<engine::BoxCollider>();
-        body->size = {2.5f, 3, 12};
-        body->center = {0, 1.5f, 0};
+        body->SetSize({2.5f, 3, 12});
+        body->SetCenter({0, 1.5f, 0});
         bus->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
         for (auto [name, tag, z] : {std::tuple{"FrontMarker", "Front", 6.5f}, std::tuple{"BackMarker", "Back", -6.5f}}) {
             GameObject* marker = engine().CreateGameObject(name, bus);
             marker->SetTag(tag);
             marker->transform().SetLocalPosition({0, 1.5f, z});
             auto* box = marker->AddComponent<engine::BoxCollider>();
-            box->size = {2, 1, 0.5f};
-            box->isTrigger = true;
+            box->SetSize({2, 1, 0.5f});
+            box->SetIsTrigger(true);
         }
         return bus;
     }

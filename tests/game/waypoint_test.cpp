@@ -40,7 +40,7 @@ protected:
         GameObject* probe = GameObject::Create("Probe");
         probe->SetTag(tag);
         probe->transform().SetPosition(w.transform().position() + Vector3{0, 1, 0});
-        probe->AddComponent<engine::BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+        probe->AddComponent<engine::BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
         probe->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
         Frame();
         engine::DestroyImmediate(probe);

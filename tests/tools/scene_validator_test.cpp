@@ -85,7 +85,7 @@ void ExpectStop(const BusStop* stop, const std::string& what) {
         EXPECT_EQ(item->busStop.get(), stop) << "a sensor of " << stop->gameObject().name() << " reports elsewhere";
         auto* box = item->GetComponent<engine::BoxCollider>();
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->isTrigger);
+        EXPECT_TRUE(box->isTrigger());
     }
     EXPECT_EQ(types.size(), 6u) << "sensor types repeat";
 }
@@ -331,7 +331,7 @@ TEST_F(SceneValidator, TheYardHoldsSevenCoursesWiredToTheirCheckpointsAndTheGara
             EXPECT_EQ(triggers[0]->finish.get(), course->arrival.get());
             EXPECT_FALSE(course->arrival->activeSelf());
             ASSERT_TRUE(triggers[0]->yonet);
-            EXPECT_TRUE(triggers[0]->GetComponent<engine::BoxCollider>() && triggers[0]->GetComponent<engine::BoxCollider>()->isTrigger);
+            EXPECT_TRUE(triggers[0]->GetComponent<engine::BoxCollider>() && triggers[0]->GetComponent<engine::BoxCollider>()->isTrigger());
             int stops = 0;
             for (auto* c : level->GetComponentsInChildren<engine::BoxCollider>(true)) stops += c->gameObject().tag() == "engel2";
             EXPECT_GT(stops, 0) << "no stop obstacle on the bus course";

@@ -48,7 +48,7 @@ Pose WorldPose(const Transform& t);
 inline Pose ShapePose(const Collider& c) {
     const Transform& t = c.transform();
     Quaternion q = t.rotation();
-    return {t.position() + q * Vector3::Scale(c.center, t.lossyScale()), q};
+    return {t.position() + q * Vector3::Scale(c.center(), t.lossyScale()), q};
 }
 inline Vector3 AbsVector(const Vector3& v) { return {Mathf::Abs(v.x), Mathf::Abs(v.y), Mathf::Abs(v.z)}; }
 
@@ -117,15 +117,16 @@ public:
 };
 
 // Watches its collider's transform: a move files the entry in WorldImpl::movedColliders, so a
-// step syncs only the colliders that moved instead of polling every transform.
+// step syncs only the colliders that moved instead of polling every transform. Shape setters
+// file it in WorldImpl::editedColliders the same way.
 struct ColliderEntry : Handle, TransformObserver {
     ColliderEntry() : Handle(Kind::Collider) {}
     void OnTransformChanged() override;
     WorldImpl* world = nullptr;
-    bool moved = false;  // listed in world->movedColliders
+    bool moved = false;   // listed in world->movedColliders
+    bool edited = false;  // listed in world->editedColliders
     Collider* collider = nullptr;
     WheelCollider* wheel = nullptr;  // set for wheels, which carry no shape
-    const BoxCollider* box = nullptr;  // set for boxes, most of a city, checked without Describe
     BodyEntry* body = nullptr;       // owner; null for static colliders
     size_t index = 0;                // position in WorldImpl::colliders
 
@@ -260,6 +261,8 @@ struct WorldImpl {
     std::vector<std::unique_ptr<ColliderEntry>> colliders;
     // Entries whose transform moved since the last step (each once, with `moved` set).
     std::vector<ColliderEntry*> movedColliders;
+    // Entries whose shape fields were set since the last step (each once, with `edited` set).
+    std::vector<ColliderEntry*> editedColliders;
     std::vector<std::unique_ptr<JointEntry>> joints;
     bool pending = false;  // some entry is dirty
     bool bodiesSorted = true;
@@ -281,6 +284,7 @@ struct WorldImpl {
     void AddJoint(ConfigurableJoint& j);
     void RemoveJoint(ConfigurableJoint& j);
     void Detach();  // the world goes: every component forgets its entry
+    void NoteEdited(ColliderEntry& e);  // a shape setter ran
 
     // Rigidbody properties.
     void ApplyMode(BodyEntry& b);        // kinematic or dynamic, gravity
@@ -307,6 +311,7 @@ struct WorldImpl {
     void RemoveJointConstraint(JointEntry& j);
     void RemoveJointsOf(btRigidBody* body);
     void SyncIn(float dt);
+    void CheckShape(ColliderEntry& e);  // marks it dirty when its shape no longer matches
     void SyncWheels(BodyEntry& b, float dt);
     void WriteBack();
     void UpdateWheelStates(BodyEntry& b, float dt);

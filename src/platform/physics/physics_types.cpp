@@ -15,28 +15,28 @@ void Rigidbody::Reflect(Reflector<Rigidbody>& r) {
         .Field("centerOfMass", &Rigidbody::centerOfMass_);
 }
 
-void Collider::Reflect(Reflector<Collider>& r) { r.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center); }
+void Collider::Reflect(Reflector<Collider>& r) { r.Field("isTrigger", &Collider::isTrigger_).Field("center", &Collider::center_); }
 
-void BoxCollider::Reflect(Reflector<BoxCollider>& r) { r.Base<Collider>().Field("size", &BoxCollider::size); }
+void BoxCollider::Reflect(Reflector<BoxCollider>& r) { r.Base<Collider>().Field("size", &BoxCollider::size_); }
 
-void SphereCollider::Reflect(Reflector<SphereCollider>& r) { r.Base<Collider>().Field("radius", &SphereCollider::radius); }
+void SphereCollider::Reflect(Reflector<SphereCollider>& r) { r.Base<Collider>().Field("radius", &SphereCollider::radius_); }
 
 void CapsuleCollider::Reflect(Reflector<CapsuleCollider>& r) {
     r.Base<Collider>()
-        .Field("radius", &CapsuleCollider::radius)
-        .Field("height", &CapsuleCollider::height)
-        .Field("direction", &CapsuleCollider::direction);
+        .Field("radius", &CapsuleCollider::radius_)
+        .Field("height", &CapsuleCollider::height_)
+        .Field("direction", &CapsuleCollider::direction_);
 }
 
 void MeshCollider::Reflect(Reflector<MeshCollider>& r) {
     r.Base<Collider>()
-        .Field("vertices", &MeshCollider::vertices)
-        .Field("triangles", &MeshCollider::triangles)
-        .Field("convex", &MeshCollider::convex);
+        .Field("vertices", &MeshCollider::vertices_)
+        .Field("triangles", &MeshCollider::triangles_)
+        .Field("convex", &MeshCollider::convex_);
 }
 
 void WheelCollider::Reflect(Reflector<WheelCollider>& r) {
-    r.Field("center", static_cast<Vector3 WheelCollider::*>(&Collider::center))
+    r.Field("center", static_cast<Vector3 WheelCollider::*>(&WheelCollider::center_))
         .Field("radius", &WheelCollider::radius)
         .Field("suspensionDistance", &WheelCollider::suspensionDistance)
         .Field("suspensionSpring", &WheelCollider::suspensionSpring)

@@ -165,6 +165,7 @@ void WorldImpl::Detach() {
     }
     joints.clear();
     movedColliders.clear();
+    editedColliders.clear();
     colliders.clear();
     bodies.clear();
     pairs.clear();
@@ -177,6 +178,12 @@ void ColliderEntry::OnTransformChanged() {
     if (moved) return;
     moved = true;
     world->movedColliders.push_back(this);
+}
+
+void WorldImpl::NoteEdited(ColliderEntry& e) {
+    if (e.edited) return;
+    e.edited = true;
+    editedColliders.push_back(&e);
 }
 
 BodyEntry* WorldImpl::FindOwner(const Collider& c) const {
@@ -192,7 +199,6 @@ void WorldImpl::AddCollider(Collider& c) {
     e->collider = &c;
     e->world = this;
     e->wheel = dynamic_cast<WheelCollider*>(&c);
-    e->box = dynamic_cast<const BoxCollider*>(&c);
     e->index = colliders.size();
     c.entry_ = e.get();
     ColliderEntry& entry = *e;
@@ -216,6 +222,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
     if (e->body) RemoveFromBody(*e);
     c.transform().RemoveObserver(e);
     if (e->moved) std::erase(movedColliders, e);
+    if (e->edited) std::erase(editedColliders, e);
     c.entry_ = nullptr;
     e->collider = nullptr;
     SwapRemove(colliders, e);

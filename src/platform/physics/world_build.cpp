@@ -281,7 +281,7 @@ void WorldImpl::BuildVehicle(BodyEntry& b) {
     for (ColliderEntry* w : b.wheels) {
         WheelCollider& wc = *w->wheel;
         const Transform& t = wc.transform();
-        Vector3 top = t.position() + t.rotation() * Vector3::Scale(wc.center, t.lossyScale());
+        Vector3 top = t.position() + t.rotation() * Vector3::Scale(wc.center(), t.lossyScale());
         Vector3 local = fromWorld.position + fromWorld.rotation * top;
         // Bullet rolls a wheel along up × axle; with y up an axle of -x rolls it along +z.
         b.vehicle->addWheel(ToBt(local), btVector3(0, -1, 0), btVector3(-1, 0, 0), std::max(wc.suspensionDistance, 0.01f),

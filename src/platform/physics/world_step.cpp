@@ -39,37 +39,29 @@ void WorldImpl::Step(float dt) {
     ++stepsThisFrame;
 }
 
-void WorldImpl::SyncIn(float dt) {
-    // Edited shapes first: a rebuild takes the current poses too.
+void WorldImpl::CheckShape(ColliderEntry& e) {
+    if (e.wheel || e.dirty) return;
     ShapeParams p;
-    // The loop is bound by memory: each entry, then its box, lie elsewhere on the heap. Asking
-    // for them a few entries ahead lets those loads overlap instead of waiting one by one.
-    constexpr size_t kEntryAhead = 16, kBoxAhead = 8;
-    for (size_t i = 0, n = colliders.size(); i < n; ++i) {
-        if (i + kEntryAhead < n) __builtin_prefetch(colliders[i + kEntryAhead].get());
-        if (i + kBoxAhead < n)
-            if (const BoxCollider* ahead = colliders[i + kBoxAhead]->box) {
-                __builtin_prefetch(&ahead->isTrigger);
-                __builtin_prefetch(&ahead->size);
-            }
-        auto& e = colliders[i];
-        if (e->wheel || e->dirty) continue;
-        // The common case, an unmoved box as it was built, is read straight from its fields:
-        // this loop visits every collider on every step.
-        if (const BoxCollider* box = e->box; box && !e->moved && e->built.kind == ShapeKind::Box &&
-                                             box->isTrigger == e->built.isTrigger && box->center == e->built.center &&
-                                             box->size == e->built.size)
-            continue;
-        p = ShapeParams{};
-        e->collider->Describe(p);
-        bool hull = p.kind == ShapeKind::Mesh && (p.convex || (e->body && !e->body->rigidbody->isKinematic()));
-        bool scaleChanged = e->moved && AbsVector(e->collider->transform().lossyScale()) != e->builtScale;
-        if (!(p == e->built) || hull != e->builtHull || scaleChanged) {
-            e->dirty = true;
-            if (e->body) e->body->dirty = true;
-            pending = true;
-        }
+    e.collider->Describe(p);
+    bool hull = p.kind == ShapeKind::Mesh && (p.convex || (e.body && !e.body->rigidbody->isKinematic()));
+    bool scaleChanged = e.moved && AbsVector(e.collider->transform().lossyScale()) != e.builtScale;
+    if (!(p == e.built) || hull != e.builtHull || scaleChanged) {
+        e.dirty = true;
+        if (e.body) e.body->dirty = true;
+        pending = true;
     }
+}
+
+void WorldImpl::SyncIn(float dt) {
+    // Edited shapes first: a rebuild takes the current poses too. Only what a setter touched or
+    // what moved (a scale change rebuilds the shape) can differ from what was built; a set value
+    // equal to the built one rebuilds nothing.
+    for (ColliderEntry* e : editedColliders) {
+        e->edited = false;
+        CheckShape(*e);
+    }
+    editedColliders.clear();
+    for (ColliderEntry* e : movedColliders) CheckShape(*e);
     Flush();
 
     for (auto& bp : bodies) {

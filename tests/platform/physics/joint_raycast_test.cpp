@@ -70,10 +70,10 @@ TEST_F(RaycastTest, StaticCollidersFollowEditsMovesAndScalesAtTheNextStep) {
     };
     const Step steps[] = {
         {"as built", [] {}, 4.5f},
-        {"size edited in place", [&] { box->GetComponent<engine::BoxCollider>()->size = {1, 1, 3}; }, 3.5f},
+        {"size edited in place", [&] { box->GetComponent<engine::BoxCollider>()->SetSize({1, 1, 3}); }, 3.5f},
         {"parent moved", [&] { parent->transform().SetPosition({0, 0, 2}); }, 5.5f},
         {"own scale", [&] { box->transform().SetLocalScale({1, 1, 2}); }, 4.0f},
-        {"centre edited", [&] { box->GetComponent<engine::BoxCollider>()->center = {0, 0, 1}; }, 6.0f},
+        {"centre edited", [&] { box->GetComponent<engine::BoxCollider>()->SetCenter({0, 0, 1}); }, 6.0f},
     };
     for (const Step& s : steps) {
         s.change();
@@ -83,6 +83,64 @@ TEST_F(RaycastTest, StaticCollidersFollowEditsMovesAndScalesAtTheNextStep) {
         EXPECT_NEAR(hit.distance, s.distance, 1e-3f) << s.what;
         ASSERT_TRUE(engine::Physics::Raycast(aside, hit)) << s.what;
         EXPECT_NEAR(hit.distance, 5.5f, 1e-3f) << s.what;
+    }
+}
+
+TEST_F(RaycastTest, EveryShapeSetterReachesTheNextStepAlsoOnABody) {
+    // One collider straight ahead at z = 5, built and stepped once, then one setter; the ray
+    // then meets what the setter made of it (-1: nothing).
+    struct Case {
+        const char* what;
+        bool onBody;  // kinematic, so that it stays put
+        std::function<engine::Collider*(GameObject*)> make;
+        std::function<void(engine::Collider*)> edit;
+        float before, after;
+    };
+    auto sphere = [](GameObject* o) -> engine::Collider* { return o->AddComponent<engine::SphereCollider>(); };
+    auto capsule = [](GameObject* o) -> engine::Collider* {
+        auto* c = o->AddComponent<engine::CapsuleCollider>();
+        c->SetDirection(2);
+        return c;
+    };
+    auto face = [](float z) {
+        return std::vector<Vector3>{{-1, -1, z}, {1, -1, z}, {0, 1, z}};
+    };
+    auto mesh = [&](GameObject* o) -> engine::Collider* {
+        auto* c = o->AddComponent<engine::MeshCollider>();
+        c->SetMesh(face(-1), {0, 1, 2});
+        return c;
+    };
+    auto box = [](GameObject* o) -> engine::Collider* { return o->AddComponent<engine::BoxCollider>(); };
+    const Case cases[] = {
+        {"sphere radius", false, sphere, [](auto* c) { static_cast<engine::SphereCollider*>(c)->SetRadius(1); }, 4.5f, 4.0f},
+        {"sphere radius on a body", true, sphere, [](auto* c) { static_cast<engine::SphereCollider*>(c)->SetRadius(1); }, 4.5f, 4.0f},
+        {"capsule height", false, capsule, [](auto* c) { static_cast<engine::CapsuleCollider*>(c)->SetHeight(4); }, 4.0f, 3.0f},
+        {"capsule turned upright", false, capsule, [](auto* c) { static_cast<engine::CapsuleCollider*>(c)->SetDirection(1); }, 4.0f, 4.5f},
+        {"mesh replaced", false, mesh, [&](auto* c) { static_cast<engine::MeshCollider*>(c)->SetMesh(face(-2), {0, 1, 2}); }, 4.0f, 3.0f},
+        {"box made a trigger", false, box, [](auto* c) { c->SetIsTrigger(true); }, 4.5f, -1},
+        {"box size on a body", true, box, [](auto* c) { static_cast<engine::BoxCollider*>(c)->SetSize({1, 1, 3}); }, 4.5f, 3.5f},
+        {"box centre on a body", true, box, [](auto* c) { c->SetCenter({0, 0, -2}); }, 4.5f, 2.5f},
+        {"edited, then disabled before the step", false, box, [](auto* c) {
+             static_cast<engine::BoxCollider*>(c)->SetSize({1, 1, 3});
+             c->SetEnabled(false);
+         }, 4.5f, -1},
+    };
+    const engine::Ray ahead{{0, 0, 0}, Vector3::forward()};
+    auto distance = [&] {
+        engine::RaycastHit hit;
+        return engine::Physics::Raycast(ahead, hit) ? hit.distance : -1.0f;
+    };
+    for (const Case& c : cases) {
+        GameObject* o = engine::GameObject::Create(c.what);
+        o->transform().SetPosition({0, 0, 5});
+        if (c.onBody) Body(o)->SetIsKinematic(true);
+        engine::Collider* collider = c.make(o);
+        engine().Frame(1.0f / 60.0f);
+        EXPECT_NEAR(distance(), c.before, 1e-3f) << c.what;
+        c.edit(collider);
+        engine().Frame(1.0f / 60.0f);
+        EXPECT_NEAR(distance(), c.after, 1e-3f) << c.what;
+        engine::DestroyImmediate(o);
     }
 }
 

@@ -23,7 +23,7 @@ protected:
     engine::GameObject* Ground(float halfSize = 200) {
         auto* g = engine::GameObject::Create("Ground");
         g->transform().SetPosition({0, -0.5f, 0});
-        g->AddComponent<engine::BoxCollider>()->size = {halfSize * 2, 1, halfSize * 2};
+        g->AddComponent<engine::BoxCollider>()->SetSize({halfSize * 2, 1, halfSize * 2});
         return g;
     }
 
@@ -33,8 +33,8 @@ protected:
         if (parent) o->transform().SetLocalPosition(position);
         else o->transform().SetPosition(position);
         auto* box = o->AddComponent<engine::BoxCollider>();
-        box->size = size;
-        box->isTrigger = trigger;
+        box->SetSize(size);
+        box->SetIsTrigger(trigger);
         return o;
     }
 

@@ -164,7 +164,7 @@ TEST_F(RigidbodyTest, SceneFilesConfigureBodiesAndColliders) {
     ASSERT_TRUE(engine::Physics::Raycast(engine::Ray{{0, 4, 10}, Vector3::back()}, hit, 100, -1,
                                          engine::QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.collider->name(), "Front");
-    EXPECT_TRUE(hit.collider->isTrigger);
+    EXPECT_TRUE(hit.collider->isTrigger());
 
     rb->SetIsKinematic(false);
     Frames(120);
@@ -176,7 +176,7 @@ TEST_F(RigidbodyTest, EditedColliderFieldsTakeEffectAtTheNextStep) {
     GameObject* crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1});
     Body(crate, 10);
     Frames(60);
-    crate->GetComponent<engine::BoxCollider>()->size = {1, 3, 1};
+    crate->GetComponent<engine::BoxCollider>()->SetSize({1, 3, 1});
     Frames(90);
     EXPECT_NEAR(crate->transform().position().y, 1.5f, 0.05f);  // pushed up by its taller box
 }
@@ -242,7 +242,7 @@ TEST(RigidbodyWithoutWorldAtFirst, ComponentsEnabledBeforeTheWorldJoinItWhenItCo
     engine::LogCapture quiet;
     GameObject* ground = engine::GameObject::Create("Ground");
     ground->transform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->size = {20, 1, 20};
+    ground->AddComponent<engine::BoxCollider>()->SetSize({20, 1, 20});
     GameObject* crate = engine::GameObject::Create("Crate");
     crate->transform().SetPosition({0, 3, 0});
     crate->AddComponent<engine::BoxCollider>();

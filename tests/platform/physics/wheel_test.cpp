@@ -17,7 +17,7 @@ protected:
     // spring carries a quarter of the weight: 0.07 m of compression.
     void BuildCar(Vector3 at = {0, 1, 0}) {
         car = Box("Car", at, {1.8f, 0.6f, 4});
-        car->GetComponent<engine::BoxCollider>()->center = {0, 0.3f, 0};
+        car->GetComponent<engine::BoxCollider>()->SetCenter({0, 0.3f, 0});
         rb = Body(car, 1000);
         rb->SetCenterOfMass({0, 0.2f, 0});
         const Vector3 places[4] = {{-0.8f, 0, 1.4f}, {0.8f, 0, 1.4f}, {-0.8f, 0, -1.4f}, {0.8f, 0, -1.4f}};

@@ -129,7 +129,7 @@ TEST_F(VehicleCameraTest, TheChaseCameraComesInFrontOfAWallBehindTheBusAndGoesBa
     engine::GameObject* wall = engine::GameObject::Create("Wall");
     wall->transform().SetPosition(bus->transform().TransformPoint({0, 0, -8}));
     wall->transform().SetRotation(bus->transform().rotation());
-    wall->AddComponent<engine::BoxCollider>()->size = {30, 30, 1};
+    wall->AddComponent<engine::BoxCollider>()->SetSize({30, 30, 1});
     Frame();
     // At once, not over the smoothing: in front of the wall's near face, 7.5 m back.
     EXPECT_GT(Local().z, -7.5f + 0.05f);
@@ -151,7 +151,7 @@ TEST_F(VehicleCameraTest, TheRoadsideAndCirclingCamerasStayOnTheBussSideOfBuildi
         engine::GameObject* wall = engine::GameObject::Create("Building");
         wall->transform().SetPosition(bus->transform().TransformPoint({x, 0, 0}));
         wall->transform().SetRotation(bus->transform().rotation());
-        wall->AddComponent<engine::BoxCollider>()->size = {2, 40, 300};
+        wall->AddComponent<engine::BoxCollider>()->SetSize({2, 40, 300});
     }
     for (Mode m : {Mode::Fixed, Mode::Cinematic}) {
         camera->SetMode(m);
