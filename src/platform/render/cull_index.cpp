@@ -101,8 +101,21 @@ void CullIndex::SetWantsCallback(Renderer& r, bool wants) {
     if (r.cullCell_ < 0) return;
     Cell& cell = cells_[static_cast<size_t>(r.cullCell_)];
     Member& m = cell.members[static_cast<size_t>(r.cullSlot_)];
-    cell.callbacks += static_cast<int>(wants) - static_cast<int>(m.wantsCallback);
+    AddCallbacks(cell, static_cast<int>(wants) - static_cast<int>(m.wantsCallback));
     m.wantsCallback = wants;
+}
+
+void CullIndex::AddCallbacks(Cell& cell, int delta) {
+    bool had = cell.callbacks > 0;
+    cell.callbacks += delta;
+    if (had != (cell.callbacks > 0)) callbackCellsStale_ = true;
+}
+
+void CullIndex::ListCallbackCells() {
+    callbackCellsStale_ = false;
+    callbackCells_.clear();
+    for (size_t c = 0; c < cells_.size(); ++c)
+        if (cells_[c].callbacks > 0) callbackCells_.push_back(static_cast<int>(c));
 }
 
 void CullIndex::File(Renderer& r, const Bounds& b) {
@@ -120,7 +133,7 @@ void CullIndex::File(Renderer& r, const Bounds& b) {
         Cell& cell = cells_[static_cast<size_t>(target)];
         Member& m = cell.members[static_cast<size_t>(r.cullSlot_)];
         if (m.layerBit != record.layerBit) Bump(m.layerBit);
-        cell.callbacks += static_cast<int>(record.wantsCallback) - static_cast<int>(m.wantsCallback);
+        AddCallbacks(cell, static_cast<int>(record.wantsCallback) - static_cast<int>(m.wantsCallback));
         m = record;
         cell.boxStale = true;  // the box may have shrunk
         return;
@@ -135,7 +148,7 @@ void CullIndex::File(Renderer& r, const Bounds& b) {
     r.cullCell_ = target;
     r.cullSlot_ = static_cast<int>(cell.members.size());
     cell.members.push_back(record);
-    cell.callbacks += static_cast<int>(record.wantsCallback);
+    AddCallbacks(cell, static_cast<int>(record.wantsCallback));
 }
 
 void CullIndex::Unfile(Renderer& r) {
@@ -143,7 +156,7 @@ void CullIndex::Unfile(Renderer& r) {
     Cell& cell = cells_[static_cast<size_t>(r.cullCell_)];
     size_t slot = static_cast<size_t>(r.cullSlot_);
     Bump(cell.members[slot].layerBit);
-    cell.callbacks -= static_cast<int>(cell.members[slot].wantsCallback);
+    AddCallbacks(cell, -static_cast<int>(cell.members[slot].wantsCallback));
     cell.members[slot] = cell.members.back();
     cell.members[slot].renderer->cullSlot_ = r.cullSlot_;
     cell.members.pop_back();

@@ -59,14 +59,22 @@ public:
     template <class Classify, class Visit>
     void Query(unsigned stamp, bool onlyCallbacks, Classify&& classify, Visit&& visit) {
         Refresh(stamp, onlyCallbacks);
-        for (Cell& cell : cells_) {
-            if (cell.members.empty() || (onlyCallbacks && cell.callbacks == 0)) continue;
+        auto look = [&](Cell& cell) {
+            if (cell.members.empty()) return;
             if (cell.boxStale) RecomputeBox(cell);
             Overlap o = classify(cell.box);
-            if (o == Overlap::Outside) continue;
+            if (o == Overlap::Outside) return;
             for (Member& m : cell.members)
                 if (o == Overlap::Inside || classify(m.box) != Overlap::Outside) visit(m);
+        };
+        if (!onlyCallbacks) {
+            for (Cell& cell : cells_) look(cell);
+            return;
         }
+        // Few cells hold a member that wants a call (a city holds hundreds of cells): only
+        // those, in the same order as the full walk.
+        if (callbackCellsStale_) ListCallbackCells();
+        for (int c : callbackCells_) look(cells_[static_cast<size_t>(c)]);
     }
 
     // Files what moved since the last query (as Query does first). With onlyCallbacks, only the
@@ -100,6 +108,8 @@ private:
     };
 
     void File(Renderer& r, const Bounds& b);
+    void AddCallbacks(Cell& cell, int delta);  // keeps callbackCells_ current
+    void ListCallbackCells();
     void Unfile(Renderer& r);
     static void RecomputeBox(Cell& cell);
     void Bump(std::uint32_t layerBit);
@@ -109,6 +119,8 @@ private:
     std::vector<Cell> cells_;
     std::unordered_map<std::uint64_t, int> cellByKey_;
     std::vector<Renderer*> moved_;
+    std::vector<int> callbackCells_;  // cells with callbacks > 0, ascending
+    bool callbackCellsStale_ = false;
     unsigned meshEpoch_ = 0;
     int members_ = 0;
     int refiled_ = 0;
