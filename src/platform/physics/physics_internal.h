@@ -101,7 +101,7 @@ constexpr int kBodyTriggerMask = kDynamic | kKinematic | kStatic | kStaticTrigge
 
 struct WorldImpl;
 
-// Bullet's world with one per-step pass cut short: it refreshes the bounds of every active
+// Bullet's world with two per-step passes cut short: it refreshes the bounds of every active
 // object each step, and every trigger is active (so that it keeps reporting what stands in it),
 // though static colliders and triggers only move when game code moves them, and SyncIn refreshes
 // those by hand. So only bodies are refreshed here.
@@ -112,6 +112,15 @@ public:
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
             if (m_forceUpdateAllAabbs || body->isActive()) updateSingleAabb(body);
+        }
+    }
+    // Bullet walks every collision object here, scenery and triggers included, in case a body
+    // turned kinematic after it was added; ApplyMode takes a body out and puts it back on every
+    // such switch, so the moving bodies' list holds every kinematic body.
+    void saveKinematicState(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
         }
     }
 };

@@ -215,6 +215,25 @@ TEST_F(RigidbodyTest, AKinematicBodyMovedStepByStepPushesDynamicOnes) {
     EXPECT_GT(crate->transform().position().x, 3.4f);  // shoved ahead of it
 }
 
+TEST_F(RigidbodyTest, AKinematicBodyMovedStepByStepReportsTheVelocityOfItsMotion) {
+    // What a dynamic body meets is the kinematic body's velocity, worked out from its motion:
+    // kinematic from the start, and turned kinematic after steps as a dynamic body.
+    for (bool switchedLater : {false, true}) {
+        GameObject* o = Box(switchedLater ? "Switched" : "Kinematic", {0, 10, 0}, {1, 1, 1});
+        Rigidbody* rb = Body(o, 10);
+        rb->SetUseGravity(false);
+        if (!switchedLater) rb->SetIsKinematic(true);
+        Frames(5);
+        if (switchedLater) rb->SetIsKinematic(true);
+        for (int i = 1; i <= 30; ++i) {
+            rb->MovePosition({i * 0.05f, 10, 0});  // 3 m/s along x
+            Frame();
+        }
+        EXPECT_NEAR(rb->velocity().x, 3, 0.05f) << o->name();
+        engine::DestroyImmediate(o);
+    }
+}
+
 TEST_F(RigidbodyTest, MeshCollidersAreExactScenerySolidHullsOrReportedWhenBroken) {
     GameObject* floor = engine::GameObject::Create("Floor");
     floor->AddComponent<engine::MeshCollider>()->SetMesh({{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}},
