@@ -207,6 +207,7 @@ public:
                 // What the automatic scale traded: the sharpness the frames above were drawn at.
                 if (engine::QualitySettings::renderScaleAuto())
                     std::printf("render scale auto: %g at the last frame\n", static_cast<double>(engine::QualitySettings::renderScale()));
+                PrintPasses(st);
                 TimeFloorFrame(r);
             }
             if (opt_.screenshot && !r.screenshotWritten) {
@@ -230,6 +231,25 @@ public:
     }
 
 private:
+    // Where a metered frame's rasteriser work went, pass by pass: the fragments drawn (past the
+    // depth test) and covered (before it) per window pixel, and each pass's time.
+    static void PrintPasses(const engine::RenderStats& st) {
+        if (!st.metered || st.windowPixels <= 0) return;
+        std::printf("last frame's passes (fragments drawn / covered per pixel, ms):");
+        const char* separator = " ";
+        double ms = 0;
+        for (int i = 0; i < engine::kRenderPassCount; ++i) {
+            const engine::PassFigures& f = st.passes[static_cast<size_t>(i)];
+            if (f.ms <= 0 && f.covered == 0) continue;
+            const double pixels = static_cast<double>(st.windowPixels);
+            std::printf("%s%s %.2f / %.2f %.2f ms", separator, engine::RenderPassName(static_cast<engine::RenderPass>(i)),
+                        static_cast<double>(f.drawn) / pixels, static_cast<double>(f.covered) / pixels, f.ms);
+            separator = ", ";
+            ms += f.ms;
+        }
+        std::printf("; %.2f ms in all\n", ms);
+    }
+
     // The floor frame, timed as the scene was, at the same size and quality: the lit ground
     // straight below the camera, every pixel shaded once by the lit shader, under one sun. The
     // scene's frame over the floor's is what overdraw, draw calls and shading cost on top.
@@ -276,6 +296,7 @@ private:
         run.printFrameStats = true;
         std::printf("floor frame: ");
         engine::WindowedRunResult floor = engine::RunWindowed(engine, *world_->window, run);
+        PrintPasses(world_->window->renderSystem().lastFrameStats());
         if (floor.medianMs > 0 && floor.p95Ms > 0)
             std::printf("scene / floor: median %.2f, p95 %.2f\n", scene.medianMs / floor.medianMs, scene.p95Ms / floor.p95Ms);
     }

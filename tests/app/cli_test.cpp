@@ -251,7 +251,8 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
     EXPECT_EQ(RunBinary("--headless --screenshot x.png --frames 3"), 2);
 
-    // Frame statistics: the timed frames are the ones after the warm-up.
+    // Frame statistics: the timed frames are the ones after the warm-up and before the last
+    // three, which are metered pass by pass.
     const std::string stats = (dir / "stats.txt").string();
     status = std::system((env + CITYBUS_BINARY_DIR + "/src/app/citybus --scene render_check --frame-stats --frames 20 --default-render-scale 0.6 --render-scale 0.75 --data-dir " +
                           dir.string() + " >" + stats + " 2>/dev/null")
@@ -262,10 +263,12 @@ TEST(Binary, RendersFramesAndWritesAScreenshot) {
     std::string printed((std::istreambuf_iterator<char>(statsIn)), std::istreambuf_iterator<char>());
     EXPECT_NE(printed.find("scene render_check"), std::string::npos) << printed;
     EXPECT_NE(printed.find("render scale 0.75,"), std::string::npos) << printed;  // the override beats the default
-    EXPECT_NE(printed.find("frames 9 median "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("frames 7 median "), std::string::npos) << printed;
     EXPECT_NE(printed.find(" ms p95 "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("last frame's passes (fragments drawn / covered per pixel, ms): opaque "), std::string::npos)
+        << printed;
     // Then the floor frame, timed the same way, and the scene's frame over it.
-    EXPECT_NE(printed.find("floor frame: frames 9 median "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("floor frame: frames 7 median "), std::string::npos) << printed;
     EXPECT_NE(printed.find("scene / floor: median "), std::string::npos) << printed;
     std::filesystem::remove_all(dir);
 }

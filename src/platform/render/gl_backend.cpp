@@ -1,6 +1,7 @@
 // The OpenGL backend's frame: programs at start-up, then per frame the screen buffer, each
 // camera's clear, batches, sky and effects, the copy onto the window and the read-backs.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -87,6 +88,101 @@ void SetSceneSamplerUnits(gl::Program& p) {
     glUniform1i(p.Loc("uShadowMap"), 3);
 }
 
+// Metered frames (RenderStats::passes) need sample counts, which OpenGL ES lacks (it has only
+// "any samples passed"): in the browser the meter is empty, in an ES context frames are never
+// metered.
+#ifdef __EMSCRIPTEN__
+class PassMeter {
+public:
+    PassMeter(GLuint, RenderStats&, RenderPass) {}
+    template <class Draw>
+    void CountCovered(Draw&&) {}
+    void SetCovered(long long) {}
+};
+#else
+// Waits until the rasteriser has drawn everything issued so far. llvmpipe may leave a target
+// that nothing reads undrawn at glFinish, so a pixel of the colour target being drawn is read
+// back first (where it can be: not multisampled, with a colour image).
+void DrainRasteriser() {
+    GLint draw = 0, read = 0, sampleBuffers = 0, type = GL_FRAMEBUFFER_DEFAULT;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (draw != 0)
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &type);
+    if (sampleBuffers == 0 && type != GL_NONE) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(draw));
+        uint8_t pixel[4];
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    }
+    glFinish();
+}
+
+// One pass of a metered frame: the time from an idle rasteriser to the pass drawn, and the
+// samples that passed its depth test. Costs nothing in other frames.
+class PassMeter {
+public:
+    PassMeter(GLuint query, RenderStats& stats, RenderPass pass) : query_(query) {
+        if (!stats.metered || !query) return;
+        figures_ = &stats.passes[static_cast<size_t>(pass)];
+        DrainRasteriser();
+        glBeginQuery(GL_SAMPLES_PASSED, query_);
+        start_ = std::chrono::steady_clock::now();
+    }
+    ~PassMeter() {
+        if (!figures_) return;
+        glEndQuery(GL_SAMPLES_PASSED);
+        DrainRasteriser();
+        figures_->ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+        GLuint64 samples = 0;
+        glGetQueryObjectui64v(query_, GL_QUERY_RESULT, &samples);
+        figures_->drawn += static_cast<long long>(samples);
+        // Without a separate count, every fragment the pass covered was drawn (no depth test).
+        figures_->covered += covered_ >= 0 ? covered_ : static_cast<long long>(samples);
+    }
+    PassMeter(const PassMeter&) = delete;
+    PassMeter& operator=(const PassMeter&) = delete;
+
+    // Counts the fragments `draw` covers, drawing them once more beforehand with every write off
+    // and a depth test that passes all; the pass's time leaves this count out.
+    template <class Draw>
+    void CountCovered(Draw&& draw) {
+        if (!figures_) return;
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLboolean depthWrites = GL_TRUE;
+        GLint depthFunc = GL_LEQUAL;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_ALWAYS);
+        glBeginQuery(GL_SAMPLES_PASSED, query_);
+        draw();
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint64 samples = 0;
+        glGetQueryObjectui64v(query_, GL_QUERY_RESULT, &samples);
+        covered_ = static_cast<long long>(samples);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(depthWrites);
+        glDepthFunc(static_cast<GLenum>(depthFunc));
+        DrainRasteriser();
+        glBeginQuery(GL_SAMPLES_PASSED, query_);
+        start_ = std::chrono::steady_clock::now();
+    }
+    // A pass whose coverage is known without counting (a full-screen triangle in its viewport).
+    void SetCovered(long long fragments) { covered_ = fragments; }
+
+private:
+    GLuint query_ = 0;
+    PassFigures* figures_ = nullptr;
+    long long covered_ = -1;
+    std::chrono::steady_clock::time_point start_;
+};
+#endif
+
 const char* const kKindDefines[4] = {"", "#define UNLIT\n", "#define SELF_ILLUM\n", "#define MIRROR\n"};
 const char* const kKindNames[4] = {"lit", "unlit", "self-illumin", "mirror"};
 const char* const kShadowDefines[3] = {"", "#define SHADOWS 1\n", "#define SHADOWS 2\n"};
@@ -147,6 +243,7 @@ GlBackend::Impl::Impl() {
     glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao);
+    if (!gl::ContextIsEs()) glGenQueries(1, &meterQuery);
     glGenBuffers(1, &instanceVbo);
     glGenBuffers(1, &shadowInstanceVbo);
     const float farDepth = 1.0f;
@@ -196,6 +293,7 @@ GlBackend::Impl::~Impl() {
     for (gl::Program* p : {&sky, &bright, &blur, &shaftMask, &radial, &add, &edgeMark, &edgeSmooth, &mapView, &ui, &depth})
         glDeleteProgram(p->id);
     glDeleteVertexArrays(1, &emptyVao);
+    if (meterQuery) glDeleteQueries(1, &meterQuery);
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
     glDeleteBuffers(1, &instanceVbo);
@@ -217,6 +315,8 @@ void GlBackend::BeginFrame(int screenWidth, int screenHeight) {
     Impl& m = *impl_;
     m.screenW = Mathf::Max(screenWidth, 1);
     m.screenH = Mathf::Max(screenHeight, 1);
+    stats.windowPixels = static_cast<long long>(m.screenW) * m.screenH;
+    if (gl::ContextIsEs()) stats.metered = false;
     bool effects = false;
     for (Camera* c : Camera::allCameras()) {
         if (c->targetTexture) continue;
@@ -469,7 +569,13 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     Rect viewport{static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)};
 
     // The shadow map first: it has its own frame buffer and viewport.
-    m.shadowsThisCamera = data.shadow.enabled && m.DrawShadowMap(data.shadow, stats);
+    // A metered frame counts a camera with a target texture as one pass.
+    auto passOf = [&](RenderPass pass) { return data.target ? RenderPass::TextureCameras : pass; };
+    m.shadowsThisCamera = false;
+    if (data.shadow.enabled) {
+        PassMeter meter(m.meterQuery, stats, passOf(RenderPass::ShadowMap));
+        m.shadowsThisCamera = m.DrawShadowMap(data.shadow, stats);
+    }
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, m.shadowsThisCamera ? m.shadowTexture : m.noShadowTexture);
     if (m.shadowsThisCamera) {
@@ -514,21 +620,37 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     glCullFace(GL_BACK);
     // Front faces wind clockwise on screen; a mirrored view reverses every triangle.
     glFrontFace(data.invertCulling ? GL_CCW : GL_CW);
-    for (const engine::DrawBatch& b : data.opaque) m.DrawBatch(data, b, stats);
+    auto drawBatches = [&](const std::vector<engine::DrawBatch>& batches, RenderStats& into) {
+        for (const engine::DrawBatch& b : batches) m.DrawBatch(data, b, into);
+    };
+    if (!data.opaque.empty()) {
+        PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Opaque));
+        RenderStats uncounted;
+        meter.CountCovered([&] { drawBatches(data.opaque, uncounted); });
+        drawBatches(data.opaque, stats);
+    }
     if (data.clearFlags == CameraClearFlags::Skybox && data.skybox) {
+        PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Sky));
+        meter.SetCovered(static_cast<long long>(vw) * vh);
         m.DrawSky(data, viewport, targetW, targetH);
         glFrontFace(data.invertCulling ? GL_CCW : GL_CW);
     }
     if (!data.transparent.empty()) {
+        PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Transparent));
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const engine::DrawBatch& b : data.transparent) m.DrawBatch(data, b, stats);
+        RenderStats uncounted;
+        meter.CountCovered([&] { drawBatches(data.transparent, uncounted); });
+        drawBatches(data.transparent, stats);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
-    if (data.bloom || data.sunShafts) m.ApplyEffects(data, fbo, viewport, targetW, targetH, colorTex, depthTex, stats);
+    if (data.bloom || data.sunShafts) {
+        PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Effects));
+        m.ApplyEffects(data, fbo, viewport, targetW, targetH, colorTex, depthTex, stats);
+    }
     glDisable(GL_SCISSOR_TEST);
     m.currentTargetTexture = 0;
 }
@@ -544,6 +666,7 @@ void GlBackend::DrawTextureView(RenderTexture& source, RenderTexture& target, co
     const int vh = Mathf::RoundToInt(pixelRect.y + pixelRect.height) - vy;
     if (vw <= 0 || vh <= 0) return;
     glBindFramebuffer(GL_FRAMEBUFFER, to.fbo);
+    PassMeter meter(m.meterQuery, stats, RenderPass::MapView);
     glViewport(vx, vy, vw, vh);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -567,6 +690,7 @@ void GlBackend::EndCameras() {
     Impl& m = *impl_;
     if (!m.useScene) return;
     glDisable(GL_SCISSOR_TEST);
+    PassMeter meter(m.meterQuery, stats, RenderPass::ToWindow);
     if (m.scene.samples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.scene.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.scene.single.fbo);
@@ -617,6 +741,8 @@ void GlBackend::EndCameras() {
 
 void GlBackend::DrawUi(const std::vector<UiDrawItem>& items) {
     RenderBackend::DrawUi(items);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    PassMeter meter(impl_->meterQuery, stats, RenderPass::Interface);
     impl_->DrawUi(items, stats);
 }
 

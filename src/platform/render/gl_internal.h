@@ -100,6 +100,7 @@ struct GlBackend::Impl {
     bool shadowsThisCamera = false;
     GLuint whiteTexture = 0;
     std::vector<float> instanceData;  // scratch for the matrices of one upload
+    GLuint meterQuery = 0;            // a metered frame's sample counts (RenderStats::passes)
 
     std::unordered_map<int, gl::MeshGpu> meshes;
     std::unordered_map<int, gl::TextureGpu> textures;

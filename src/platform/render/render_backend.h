@@ -3,6 +3,7 @@
 // counts (headless runs and tests); the OpenGL backend draws.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,18 @@ struct CameraRenderData {
     ShadowData shadow;
 };
 
+// The parts of a frame a metered frame measures one by one. A camera with a target texture
+// (the minimap drawing straight, a mirror's reflection) counts all its passes as TextureCameras.
+enum class RenderPass { ShadowMap, Opaque, Sky, Transparent, Effects, TextureCameras, MapView, ToWindow, Interface, Count };
+constexpr int kRenderPassCount = static_cast<int>(RenderPass::Count);
+const char* RenderPassName(RenderPass pass);
+
+struct PassFigures {
+    long long covered = 0;  // fragments the pass's triangles cover, before any depth test
+    long long drawn = 0;    // of those, the ones that passed the depth test and were shaded
+    double ms = 0;          // from an idle rasteriser to this pass drawn
+};
+
 struct RenderStats {
     int cameras = 0;
     int visibleRenderers = 0;
@@ -94,6 +107,11 @@ struct RenderStats {
     int postPasses = 0;
     int shadowCasters = 0;
     int mapViews = 0;  // camera pictures copied out of a map (Camera::mapResolution)
+    // A metered frame (RenderBackend::meterNextFrame) waits for the rasteriser after every pass
+    // and counts its fragments: slow, and only ever the frame asked for.
+    bool metered = false;
+    long long windowPixels = 0;
+    std::array<PassFigures, kRenderPassCount> passes{};
 };
 
 // RGBA8 pixels, bottom row first.
@@ -129,6 +147,9 @@ public:
     virtual bool wantsUiDrawList() const { return true; }
 
     RenderStats stats;
+    // The next frame is metered (see RenderStats::passes), where the backend can; cleared as
+    // that frame begins.
+    bool meterNextFrame = false;
 
     // The backend cameras draw through; a null backend when none is set.
     static RenderBackend& Active();

@@ -19,6 +19,22 @@ RenderBackend& RenderBackend::Active() {
 }
 void RenderBackend::SetActive(RenderBackend* backend) { g_active = backend; }
 
+const char* RenderPassName(RenderPass pass) {
+    switch (pass) {
+        case RenderPass::ShadowMap: return "shadow map";
+        case RenderPass::Opaque: return "opaque";
+        case RenderPass::Sky: return "sky";
+        case RenderPass::Transparent: return "transparent";
+        case RenderPass::Effects: return "effects";
+        case RenderPass::TextureCameras: return "texture cameras";
+        case RenderPass::MapView: return "map view";
+        case RenderPass::ToWindow: return "to window";
+        case RenderPass::Interface: return "interface";
+        case RenderPass::Count: break;
+    }
+    return "?";
+}
+
 void RenderBackend::DrawUi(const std::vector<UiDrawItem>& items) { stats.uiItems += static_cast<int>(items.size()); }
 
 void NullBackend::RenderCamera(const CameraRenderData& data) {
@@ -56,6 +72,8 @@ void RenderSystem::Detach() {
 void RenderSystem::RenderFrame() {
     RenderBackend& b = *backend_;
     b.stats = {};
+    b.stats.metered = b.meterNextFrame;
+    b.meterNextFrame = false;
     b.BeginFrame(Screen::width(), Screen::height());
 
     std::vector<Ref<Camera>> cameras(Camera::allCameras().begin(), Camera::allCameras().end());

@@ -310,11 +310,17 @@ bool WindowedRun::Step() {
     if (options_.maxGameSeconds > 0 && engine_.time().unscaledTime + 1e-9 >= options_.maxGameSeconds) return false;
     bool lastFrame = options_.frames > 0 && result_.framesRun == options_.frames - 1;
     if (lastFrame && !options_.screenshot.empty()) window_.CaptureNextFrame(options_.screenshot);
+    // The last few frames are metered pass by pass and left out of the timed ones (a frame's
+    // time ends where the next begins). The first metered frame pays for the rasteriser's
+    // first use of the counting states; the last one's figures are the ones reported.
+    const bool metered = options_.printFrameStats && options_.frames > 0 && result_.framesRun >= options_.frames - kMeteredFrames;
+    if (metered) window_.renderSystem().backend().meterNextFrame = true;
     double start = Now();
     float dt = options_.fixedDt > 0 ? options_.fixedDt : static_cast<float>(start - last_);
     // A frame's time runs from its start to the next one's, so whatever the renderer still
     // does after Frame returns is charged to the frame that caused it.
-    if (result_.framesRun > options_.warmupFrames) times_.push_back((start - last_) * 1000.0);
+    if (result_.framesRun > options_.warmupFrames && !lastMetered_) times_.push_back((start - last_) * 1000.0);
+    lastMetered_ = metered;
     last_ = start;
     engine_.Frame(dt);
     ++result_.framesRun;

@@ -108,7 +108,8 @@ private:
 // steps time by that much each frame instead of the wall clock. With `printFrameStats`, the
 // frame times (from the start of one frame to the start of the next, warm-up frames and the
 // screenshot frame left out; each frame waits for the renderer) are printed to stdout as
-// "frames N median X ms p95 Y ms".
+// "frames N median X ms p95 Y ms"; the last few frames of a run of `frames` are metered pass by
+// pass (RenderStats::passes) and left out of the times too.
 struct WindowedRunOptions {
     int frames = 0;
     std::string screenshot;
@@ -142,6 +143,8 @@ private:
     bool wasFinishing_ = false;
     std::vector<double> times_;
     double last_ = 0;
+    static constexpr int kMeteredFrames = 3;
+    bool lastMetered_ = false;  // the frame before was metered: its time is not a frame's
 };
 
 }  // namespace engine

@@ -553,6 +553,49 @@ TEST_F(GlRenderTest, ImageFilesShowTheRightWayUpOnMeshesAndSprites) {
     }
 }
 
+TEST_F(GlRenderTest, AMeteredFrameCountsEachPassFragmentsAsTheGeometryCoversThemAndDrawsTheSamePicture) {
+    SolidCamera();
+    // A wall filling the view, a red box in front of it (drawn first, nearest first) and a
+    // translucent box hidden behind the wall.
+    MakeBox("wall", {0, 0, 20}, MakeMaterial("green", Color::green(), "Unlit/Color"))->transform().SetLocalScale({100, 100, 1});
+    MakeBox("near", {0, 0, 0}, MakeMaterial("red", Color::red(), "Unlit/Color"))->transform().SetLocalScale({3, 3, 1});
+    MakeBox("hidden", {0, 0, 30}, MakeMaterial("glass", {0, 0, 1, 0.5f}, "Unlit/Transparent"))->transform().SetLocalScale({4, 4, 1});
+
+    const PixelImage plain = Shot();
+    EXPECT_FALSE(Stats().metered);
+    for (const PassFigures& f : Stats().passes) EXPECT_EQ(f.covered + f.drawn, 0);
+
+    window_->renderSystem().backend().meterNextFrame = true;
+    const PixelImage metered = Shot();
+    const RenderStats st = Stats();
+    if (window_->backend().description().find("OpenGL ES") != std::string::npos) {
+        EXPECT_FALSE(st.metered);  // no sample counts there
+        EXPECT_EQ(metered.rgba, plain.rgba);
+        return;
+    }
+    ASSERT_TRUE(st.metered);
+    EXPECT_EQ(st.windowPixels, static_cast<long long>(kWidth) * kHeight);
+    EXPECT_EQ(metered.rgba, plain.rgba);  // counting leaves no state behind in the picture
+    long long red = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) red += Near(At(metered, x, y), Color::red()) ? 1 : 0;
+    ASSERT_GT(red, 1000);
+    const PassFigures& opaque = st.passes[static_cast<size_t>(RenderPass::Opaque)];
+    const PassFigures& transparent = st.passes[static_cast<size_t>(RenderPass::Transparent)];
+    // Every pixel drawn once; the wall also covers the pixels the box had already taken.
+    EXPECT_EQ(opaque.drawn, st.windowPixels);
+    EXPECT_EQ(opaque.covered, st.windowPixels + red);
+    EXPECT_GT(opaque.ms, 0);
+    EXPECT_GT(transparent.covered, 0);
+    EXPECT_EQ(transparent.drawn, 0);
+    EXPECT_EQ(st.passes[static_cast<size_t>(RenderPass::Sky)].covered, 0);  // a solid-colour clear draws no sky
+
+    // Only the frame asked for is metered, and the next one looks the same.
+    const PixelImage after = Shot();
+    EXPECT_FALSE(Stats().metered);
+    EXPECT_EQ(after.rgba, plain.rgba);
+}
+
 TEST_F(GlRenderTest, ScreenshotOfASceneFileHasItsObjectsAndHudWhereExpected) {
     // The scene lives beside this test (data/scenes/render_check.json) so the game's own
     // screenshot run can load it too.
