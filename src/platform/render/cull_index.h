@@ -52,10 +52,10 @@ public:
 
     // Files what moved, then calls visit(Member&) for every member whose box `classify`
     // (const Bounds& -> Overlap) does not put Outside; a cell box Inside admits all its members
-    // untested. With onlyCallbacks, cells without a member that wants OnWillRenderObject are
-    // skipped, and movers that want no call stay unfiled (their records keep the old box) until
-    // a query that wants everything. Callbacks must not enable, disable or move renderers;
-    // collect and act afterwards.
+    // untested. With onlyCallbacks, only members that want OnWillRenderObject are visited, cells
+    // without one are skipped, and movers that want no call stay unfiled (their records keep the
+    // old box) until a query that wants everything. Callbacks must not enable, disable or move
+    // renderers; collect and act afterwards.
     template <class Classify, class Visit>
     void Query(unsigned stamp, bool onlyCallbacks, Classify&& classify, Visit&& visit) {
         Refresh(stamp, onlyCallbacks);
@@ -65,7 +65,8 @@ public:
             Overlap o = classify(cell.box);
             if (o == Overlap::Outside) return;
             for (Member& m : cell.members)
-                if (o == Overlap::Inside || classify(m.box) != Overlap::Outside) visit(m);
+                if ((!onlyCallbacks || m.wantsCallback) && (o == Overlap::Inside || classify(m.box) != Overlap::Outside))
+                    visit(m);
         };
         if (!onlyCallbacks) {
             for (Cell& cell : cells_) look(cell);
