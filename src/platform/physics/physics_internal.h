@@ -7,6 +7,7 @@
 // it is registered, so a raw pointer is safe there.
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -101,13 +102,57 @@ constexpr int kBodyTriggerMask = kDynamic | kKinematic | kStatic | kStaticTrigge
 
 struct WorldImpl;
 
-// Bullet's world with two per-step passes cut short: it refreshes the bounds of every active
-// object each step, and every trigger is active (so that it keeps reporting what stands in it),
+// Bullet's island bookkeeping without its per-step walk over static scenery. Bullet walks every
+// collision object twice a step to number the moving ones and to mark the others as belonging
+// to no island, though a static collision object's marks never change (the solver and the
+// island pass only read them). So the static ones are marked once, whenever the world's list
+// of objects changes, and each step walks the rest exactly as Bullet does: the same island
+// numbers, the same order, the same results.
+class SceneIslandManager final : public btSimulationIslandManager {
+public:
+    void Invalidate() { stale_ = true; }
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+    void storeIslandActivationState(btCollisionWorld* world) override;
+
+private:
+    void List(btCollisionWorld& world);
+    std::vector<int> others_;  // positions in the world's object list of all but static scenery
+    bool stale_ = true;
+};
+
+// Bullet's world with three per-step passes cut short (the island pass above is the third): it
+// refreshes the bounds of every active object each step, and every trigger is active (so that it keeps reporting what stands in it),
 // though static colliders and triggers only move when game code moves them, and SyncIn refreshes
 // those by hand. So only bodies are refreshed here.
 class SceneDynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    SceneDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                       btCollisionConfiguration* configuration);
+    SceneIslandManager& islands() { return *static_cast<SceneIslandManager*>(m_islandManager); }
+
+    // Any change to the list of objects re-lists them for the island pass.
+    void addCollisionObject(btCollisionObject* object, int group = btBroadphaseProxy::StaticFilter,
+                            int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) override {
+        btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+        islands().Invalidate();
+    }
+    void removeCollisionObject(btCollisionObject* object) override {
+        btDiscreteDynamicsWorld::removeCollisionObject(object);
+        islands().Invalidate();
+    }
+    void addRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::addRigidBody(body);
+        islands().Invalidate();
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        islands().Invalidate();
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+        islands().Invalidate();
+    }
+
     void updateAabbs() override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];

@@ -134,6 +134,72 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
 
 BodyEntry::~BodyEntry() = default;
 
+// ---- island bookkeeping ---------------------------------------------------------------------
+
+namespace {
+// Static scenery and triggers: plain collision objects, never rigid bodies, never moving.
+bool StaticScenery(const btCollisionObject& o) { return o.isStaticObject() && !btRigidBody::upcast(&o); }
+}  // namespace
+
+void SceneIslandManager::List(btCollisionWorld& world) {
+    stale_ = false;
+    others_.clear();
+    btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        btCollisionObject* o = objects[i];
+        if (!StaticScenery(*o)) {
+            others_.push_back(i);
+            continue;
+        }
+        // What Bullet's two walks leave on them every step.
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+        o->setHitFraction(btScalar(1.));
+    }
+}
+
+void SceneIslandManager::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
+    if (stale_) List(*world);
+    btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    int index = 0;
+    for (int i : others_) {
+        btCollisionObject* o = objects[i];
+        if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+        o->setCompanionId(-1);
+        o->setHitFraction(btScalar(1.));
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, world);
+}
+
+void SceneIslandManager::storeIslandActivationState(btCollisionWorld* world) {
+    btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    int index = 0;
+    for (int i : others_) {
+        btCollisionObject* o = objects[i];
+        if (!o->isStaticOrKinematicObject()) {
+            o->setIslandTag(getUnionFind().find(index));
+            getUnionFind().getElement(index).m_sz = i;  // where the island pass finds the object
+            o->setCompanionId(-1);
+            ++index;
+        } else {
+            o->setIslandTag(-1);
+            o->setCompanionId(-2);
+        }
+    }
+}
+
+SceneDynamicsWorld::SceneDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                       btConstraintSolver* solver, btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
+    // The base made its own manager and frees whatever m_islandManager holds (it owns it) the
+    // same way: aligned memory, destroyed in place.
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    void* memory = btAlignedAlloc(sizeof(SceneIslandManager), 16);
+    m_islandManager = new (memory) SceneIslandManager();
+}
+
 WorldImpl::WorldImpl(Engine& e)
     : engine(e), dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
     world.setGravity(btVector3(0, -9.81f, 0));

@@ -234,6 +234,70 @@ TEST_F(RigidbodyTest, AKinematicBodyMovedStepByStepReportsTheVelocityOfItsMotion
     }
 }
 
+TEST_F(RigidbodyTest, BodiesAndSceneryAddedOrRemovedAfterStepsCollideAsFromTheStart) {
+    // The world keeps what it knows of its objects between steps; every arrival and departure
+    // must reach it. Each case ends with a crate resting on whatever holds it up.
+    struct Case {
+        const char* what;
+        std::function<GameObject*()> run;  // returns the crate
+        float restY;
+    };
+    const Case cases[] = {
+        {"a crate dropped on ground that stood from the start",
+         [&] {
+             Ground();
+             Frames(10);
+             GameObject* crate = Box("Crate", {0, 2, 0}, {1, 1, 1});
+             Body(crate, 10);
+             return crate;
+         },
+         0.5f},
+        {"a shelf put under a falling crate",
+         [&] {
+             Ground();
+             GameObject* crate = Box("Crate", {0, 6, 0}, {1, 1, 1});
+             Body(crate, 10);
+             Frames(10);
+             Box("Shelf", {0, 2, 0}, {4, 1, 4});
+             return crate;
+         },
+         3.0f},
+        {"a shelf taken away under a resting crate",
+         [&] {
+             Ground();
+             GameObject* shelf = Box("Shelf", {0, 2, 0}, {4, 1, 4});
+             GameObject* crate = Box("Crate", {0, 3.5f, 0}, {1, 1, 1});
+             Body(crate, 10);
+             Frames(30);
+             engine::DestroyImmediate(shelf);
+             return crate;
+         },
+         0.5f},
+        {"a crate that was kinematic for a while, then dynamic again",
+         [&] {
+             Ground();
+             GameObject* crate = Box("Crate", {0, 3, 0}, {1, 1, 1});
+             Rigidbody* rb = Body(crate, 10);
+             rb->SetIsKinematic(true);
+             Frames(10);
+             Box("Other", {5, 0.5f, 0}, {1, 1, 1});
+             Frames(2);
+             rb->SetIsKinematic(false);
+             return crate;
+         },
+         0.5f},
+    };
+    for (const Case& c : cases) {
+        GameObject* crate = c.run();
+        Frames(180);
+        EXPECT_NEAR(crate->transform().position().y, c.restY, 0.05f) << c.what;
+        std::vector<GameObject*> roots;
+        for (auto& r : engine().roots()) roots.push_back(r.get());
+        for (GameObject* o : roots) engine::DestroyImmediate(o);
+        Frame();
+    }
+}
+
 TEST_F(RigidbodyTest, MeshCollidersAreExactScenerySolidHullsOrReportedWhenBroken) {
     GameObject* floor = engine::GameObject::Create("Floor");
     floor->AddComponent<engine::MeshCollider>()->SetMesh({{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}},
