@@ -65,6 +65,10 @@ void DrawInstances(const gl::MeshGpu& mesh, int subMesh, GLuint vbo, const engin
     stats.triangles += static_cast<long long>(r.count / 3) * batch.count;
 }
 
+// Opaque geometry goes to the rasteriser in parts of about this many triangles (RenderCamera).
+// Parts of 2000 to 9000 triangles measured alike on the driving scene at Medium.
+constexpr long long kTrianglesPerFlush = 4000;
+
 // The shader uses at most this many of a camera's lights of each kind.
 constexpr int kMaxDirLights = 4, kMaxPointLights = 8;
 
@@ -627,7 +631,20 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
         PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Opaque));
         RenderStats uncounted;
         meter.CountCovered([&] { drawBatches(data.opaque, uncounted); });
-        drawBatches(data.opaque, stats);
+        // llvmpipe bins a frame's draws on this thread and rasterises them on its own threads
+        // only once the frame is handed over: handing the opaque geometry over in parts lets
+        // them rasterise one part while this thread bins the next, and the sky, the interface
+        // and the rest after it. Elsewhere a flush is only a submission.
+        long long sinceFlush = 0;
+        for (const engine::DrawBatch& b : data.opaque) {
+            const long long before = stats.triangles;
+            m.DrawBatch(data, b, stats);
+            sinceFlush += stats.triangles - before;
+            if (sinceFlush >= kTrianglesPerFlush) {
+                glFlush();
+                sinceFlush = 0;
+            }
+        }
     }
     if (data.clearFlags == CameraClearFlags::Skybox && data.skybox) {
         PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Sky));
