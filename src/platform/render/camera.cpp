@@ -706,7 +706,38 @@ void Camera::PrepareShadows(CameraRenderData& data, int lightIndex, const Light&
     proj(1, 3) += (Mathf::Round(origin.y * half) - origin.y * half) / half;
     viewProj = proj * view;
 
+    // The map is a square around the sphere, but the view looks up only the part under the
+    // covered slice of the frustum: the box of its corners seen from the light, widened by
+    // what a lookup may reach beyond its point (the normal offset of up to 1.5 texels and the
+    // filter's neighbour, with room to spare). Casters outside that part shadow nothing in
+    // view, so they are neither drawn nor is that part cleared.
+    float lo[2] = {1, 1}, hi[2] = {-1, -1};
+    for (const Vector3& c : corners) {
+        Vector4 m = viewProj * Vector4{c.x, c.y, c.z, 1};
+        for (int k = 0; k < 2; ++k) {
+            float v = k == 0 ? m.x : m.y;
+            lo[k] = Mathf::Min(lo[k], v);
+            hi[k] = Mathf::Max(hi[k], v);
+        }
+    }
+    const float margin = 4.0f * 2.0f / static_cast<float>(resolution);  // 4 texels, in clip units
+    Matrix4x4 toRegion = Matrix4x4::identity();
+    float texel[4];
+    for (int k = 0; k < 2; ++k) {
+        lo[k] = Mathf::Max(lo[k] - margin, -1.0f);
+        hi[k] = Mathf::Min(hi[k] + margin, 1.0f);
+        // Whole texels, so that the scissor and the casters' test agree.
+        texel[k] = Mathf::Floor((lo[k] * 0.5f + 0.5f) * resolution);
+        texel[k + 2] = Mathf::Ceil((hi[k] * 0.5f + 0.5f) * resolution);
+        lo[k] = texel[k] / resolution * 2.0f - 1.0f;
+        hi[k] = texel[k + 2] / resolution * 2.0f - 1.0f;
+        if (!(hi[k] > lo[k])) return;
+        toRegion(k, k) = 2.0f / (hi[k] - lo[k]);
+        toRegion(k, 3) = -(hi[k] + lo[k]) / (hi[k] - lo[k]);
+    }
+
     shadow.enabled = true;
+    shadow.region = Rect{texel[0], texel[1], texel[2] - texel[0], texel[3] - texel[1]};
     shadow.soft = light.shadows == Light::Shadows::Soft && quality == QualitySettings::ShadowQuality::All;
     shadow.light = lightIndex;
     shadow.strength = Mathf::Clamp01(light.shadowStrength);
@@ -714,9 +745,9 @@ void Camera::PrepareShadows(CameraRenderData& data, int lightIndex, const Light&
     shadow.resolution = resolution;
     shadow.distance = distance;
 
-    // Casters: opaque renderers in the light's box on the light's layers. Shadow casting runs
-    // no callbacks, so the renderers are used as the index hands them over.
-    Frustum box(viewProj);
+    // Casters: opaque renderers in the light's box over that part, on the light's layers.
+    // Shadow casting runs no callbacks, so the renderers are used as the index hands them over.
+    Frustum box(toRegion * viewProj);
     const unsigned mask = static_cast<unsigned>(light.cullingMask);
     CullIndex::Instance().Query(
         stamp, false, [&box](const Bounds& b) { return box.Classify(b); },

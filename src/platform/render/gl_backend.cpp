@@ -414,7 +414,15 @@ bool GlBackend::Impl::DrawShadowMap(const ShadowData& shadow, RenderStats& stats
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, shadowSize, shadowSize);
-    glDisable(GL_SCISSOR_TEST);
+    // Only the part the view looks up is cleared and drawn (the rasteriser bins no tile outside
+    // the scissor); what stays of earlier maps outside it is never read.
+    const Rect& r = shadow.region;
+    if (r.width > 0 && r.height > 0) {
+        glScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width), static_cast<GLsizei>(r.height));
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -436,6 +444,7 @@ bool GlBackend::Impl::DrawShadowMap(const ShadowData& shadow, RenderStats& stats
         if (item.subMesh < static_cast<int>(mesh.subMeshes.size())) DrawInstances(mesh, item.subMesh, shadowInstanceVbo, batch, stats);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
     glCullFace(GL_BACK);
     glBindVertexArray(0);
     return true;

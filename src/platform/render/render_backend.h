@@ -54,6 +54,9 @@ struct ShadowData {
     float strength = 1;        // how much of that light a shadow takes away
     Matrix4x4 viewProjection;  // world to the light's clip space
     int resolution = 1024;     // the map's side, pixels
+    // The part of the map the view can look up (map pixels, from the bottom-left; empty: all of
+    // it). Only this part is cleared and drawn; the lookups never read outside it.
+    Rect region;
     float distance = 0;        // shadows fade out towards this distance from the camera
     std::vector<DrawItem> items;
     std::vector<DrawBatch> batches;

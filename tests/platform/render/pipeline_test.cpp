@@ -194,9 +194,10 @@ TEST_F(PipelineTest, ShadowCastersAreTheOpaqueCastingRenderersInTheLightsBoxOnIt
     MakeBox("glass", {-2, 1, 0}, MakeMaterial("glass", {1, 1, 1, 0.5f}, "Transparent/Diffuse"));
     MakeBox("unlit layer", {4, 1, 0}, red_)->gameObject().SetLayer(6);
     MakeBox("far away", {0, 1, 2000}, red_);
-    // Out of the view, towards the sun from it: the light's box reaches that way to catch
-    // whatever could cast into the view.
-    MakeBox("behind the camera", {0, 1, -40}, red_);
+    // Out of the view, towards the sun from it: a tower whose shadow reaches into the view is a
+    // caster; a low box there, whose shadow ends long before the view begins, is not.
+    MakeBox("tower behind the camera", {0, 1, -40}, red_)->transform().SetLocalScale({1, 80, 1});
+    MakeBox("low box behind the camera", {3, 1, -40}, red_);
     GameObject* sun = engine().CreateGameObject("sun");
     sun->transform().SetEulerAngles({50, 0, 0});  // down and forward, so things behind cast ahead
     auto* light = sun->AddComponent<Light>();
@@ -209,7 +210,7 @@ TEST_F(PipelineTest, ShadowCastersAreTheOpaqueCastingRenderersInTheLightsBoxOnIt
     EXPECT_TRUE(backend_->cameras[0].shadows);
     auto casters = backend_->cameras[0].casters;
     std::sort(casters.begin(), casters.end());
-    EXPECT_EQ(casters, (std::vector<std::string>{"behind the camera", "caster", "ground"}));
+    EXPECT_EQ(casters, (std::vector<std::string>{"caster", "ground", "tower behind the camera"}));
 
     backend_->cameras.clear();
     light->shadows = Light::Shadows::None;
