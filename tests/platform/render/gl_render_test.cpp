@@ -418,6 +418,11 @@ TEST_F(GlRenderTest, ADirectionalLightCastsShadowsTheQualityAndTheRenderersAllow
         o.reset();
         EXPECT_GT(contrast(), 0.5f);
     }
+    // Lifted out of the view, above its top edge, the box still shadows the ground in view:
+    // the map is drawn for what the view looks up, not for what it sees.
+    box->transform().SetPosition({0, 20, 0});
+    EXPECT_GT(cam->WorldToViewportPoint(box->transform().position() - Vector3{0, 0.25f, 0}).y, 1.0f);
+    EXPECT_GT(contrast(), 0.5f);
 }
 
 TEST_F(GlRenderTest, LightsReachOnlyTheLayersOfTheirCullingMaskAndUpToFourDirectionalOnesAdd) {
