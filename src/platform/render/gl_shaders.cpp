@@ -18,6 +18,12 @@ out vec2 vUv;
 #ifdef MIRROR
 out vec4 vClip;
 #endif
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;    // world to the map: x, y and depth in 0…1
+uniform vec2 uShadowTexel;     // the map's texel, and its size in metres
+uniform vec3 uShadowDirection; // the way the shadow light travels
+out vec3 vShadowCoord;
+#endif
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -30,6 +36,14 @@ void main() {
     gl_Position = uViewProj * world;
 #ifdef MIRROR
     vClip = gl_Position;
+#endif
+#ifdef SHADOWS
+    // Where the point looks the shadow map up, a little off the surface (more where the light
+    // grazes it: a surface never shadows itself, and contact shadows stay attached). Linear
+    // across a flat face, so worked out per vertex rather than per fragment.
+    vec3 n = normalize(vNormal);
+    float facing = clamp(dot(n, -uShadowDirection), 0.0, 1.0);
+    vShadowCoord = (uShadowMatrix * vec4(world.xyz + n * uShadowTexel.y * (1.5 - facing), 1.0)).xyz;
 #endif
 }
 )";
@@ -61,15 +75,13 @@ uniform int uLightMask;     // bit i: light i reaches this batch (directional li
 uniform int uShadowLight;   // -1: none
 #ifdef SHADOWS
 uniform float uShadowStrength;
-uniform mat4 uShadowMatrix;   // world to the map: x, y and depth in 0…1
 #if SHADOWS == 1
 uniform sampler2D uShadowMap;  // depth read as a value and compared here: one plain fetch
 #else
 uniform sampler2DShadow uShadowMap;
 #endif
-uniform vec2 uShadowTexel;    // the map's texel, and its size in metres
 uniform float uShadowDistance;
-uniform vec3 uShadowDirection;  // the way the shadow light travels
+in vec3 vShadowCoord;         // the point's place in the map (see the vertex stage)
 #endif
 #ifdef SELF_ILLUM
 uniform sampler2D uIllumTex;
@@ -95,11 +107,7 @@ float Shadow(vec3 n) {
 #else
     float dist = length(vWorldPos - uCameraPos);
     if (dist >= uShadowDistance) return 1.0;
-    // Looked up a little off the surface, more where the light grazes it: a surface never
-    // shadows itself (no acne) and contact shadows stay attached.
-    float facing = clamp(dot(n, -uShadowDirection), 0.0, 1.0);
-    vec3 p = vWorldPos + n * uShadowTexel.y * (1.5 - facing);
-    vec3 c = (uShadowMatrix * vec4(p, 1.0)).xyz;
+    vec3 c = vShadowCoord;
     if (c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
 #if SHADOWS == 1
     float lit = step(c.z, texture(uShadowMap, c.xy).r);
