@@ -119,6 +119,8 @@ struct GlBackend::Impl {
     // By font name ("" is the default font); unknown names fall back to the default, once logged.
     std::unordered_map<std::string, std::unique_ptr<GlyphAtlas>> atlases;
     std::unordered_map<const GlyphAtlas::Page*, GLuint> glyphTextures;
+    // Glyph page textures by name, with the coordinate of their solid block (Page::solidUv).
+    std::unordered_map<GLuint, Vector2> solidUvs;
 
     // --- scene (gl_backend.cpp) ---
     gl::MeshGpu& MeshFor(Mesh& mesh);

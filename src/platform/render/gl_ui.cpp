@@ -44,11 +44,24 @@ struct UiEmitter {
         float t = local.height != 0 ? (p.y - local.y) / local.height : 0;
         return {uvRect.x + s * uvRect.width, uvRect.y + t * uvRect.height};
     }
+    bool solid = false;  // plain colour drawn from the bound glyph page's solid block
+    Vector2 solidUv{};
     void Vertex(Vector2 p, Vector2 uv) {
+        if (solid) uv = solidUv;
         Vector3 w = toWorld.MultiplyPoint3x4({p.x, p.y, 0});
         m.uiVertices.push_back({w.x, w.y, uv.x, uv.y, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)});
     }
     void Begin() {
+        // A plain-coloured quad after text keeps the text's page bound: one draw call fewer
+        // for every panel or bar that follows a label.
+        if (texture == m.whiteTexture && m.uiTexture != texture) {
+            auto found = m.solidUvs.find(m.uiTexture);
+            if (found != m.solidUvs.end()) {
+                solid = true;
+                solidUv = found->second;
+                return;
+            }
+        }
         if (m.uiTexture != texture) {
             m.FlushUi();
             m.uiTexture = texture;
@@ -155,6 +168,7 @@ GLuint GlBackend::Impl::GlyphTexture(GlyphAtlas& atlas, int pixelSize) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (page.solidUv.x >= 0) solidUvs[tex] = page.solidUv;
     return tex;
 }
 

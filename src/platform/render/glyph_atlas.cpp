@@ -97,6 +97,18 @@ const GlyphAtlas::Page& GlyphAtlas::PageFor(int pixelSize) {
             page->height = h;
             if (packed || side >= 4096) break;
         }
+        // The packer fills rows from the top: the bottom-right corner is left free unless the
+        // page is full. Two empty texels around the block keep it out of every glyph's filtering.
+        constexpr int kSolid = 4, kClear = kSolid + 2;
+        const int w = page->width, h = page->height;
+        bool free = w >= kClear && h >= kClear;
+        for (int y = h - kClear; free && y < h; ++y)
+            for (int x = w - kClear; x < w; ++x) free = free && page->alpha[static_cast<size_t>(y) * w + x] == 0;
+        if (free) {
+            for (int y = h - kSolid; y < h; ++y)
+                for (int x = w - kSolid; x < w; ++x) page->alpha[static_cast<size_t>(y) * w + x] = 255;
+            page->solidUv = {(w - kSolid / 2.0f) / w, (h - kSolid / 2.0f) / h};
+        }
         page->impl->scale = stbtt_ScaleForMappingEmToPixels(&font_->info, static_cast<float>(pixelSize));
         int ascent, descent, gap;
         stbtt_GetFontVMetrics(&font_->info, &ascent, &descent, &gap);

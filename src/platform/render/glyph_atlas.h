@@ -36,6 +36,10 @@ public:
         int width = 0, height = 0;
         std::vector<uint8_t> alpha;  // top row first
         float ascent = 0, descent = 0, lineGap = 0;  // pixels; descent is negative
+        // A texture coordinate (t = 0 at the top row) whose bilinear sample is fully covered,
+        // amid a solid block the glyphs left free: a plain-coloured quad drawn with the page
+        // bound needs no texture change of its own. Negative when the page had no room.
+        Vector2 solidUv{-1, -1};
         struct Impl;
         std::unique_ptr<Impl> impl;
         ~Page();

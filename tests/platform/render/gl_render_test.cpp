@@ -489,8 +489,19 @@ TEST_F(GlRenderTest, InterfaceDrawsTextAndFilledImagesInSortingOrder) {
     text->alignment = Text::Anchor::MiddleCenter;
     text->color = Color::white();
 
+    // A plain panel drawn after the text, as a button behind its next label is: it is drawn
+    // with the text's glyph page still bound, from the page's solid block.
+    GameObject* badge = CreateUiObject("Badge", &canvasGo->transform());
+    auto* badgeRect = badge->GetComponent<RectTransform>();
+    badgeRect->SetSizeDelta({40, 30});
+    badgeRect->SetAnchoredPosition({170, 40});
+    badge->AddComponent<Image>()->color = Color::green();
+
     engine().Frame(kDt);
     PixelImage shot = Shot();
+    const Rect badgeBox = badgeRect->worldRect();
+    for (Vector2 at : {badgeBox.center(), Vector2{badgeBox.x + 1, badgeBox.y + 1}, Vector2{badgeBox.xMax() - 1, badgeBox.yMax() - 1}})
+        EXPECT_TRUE(Near(At(shot, Mathf::FloorToInt(at.x), Mathf::FloorToInt(at.y)), Color::green())) << at.x << ", " << at.y;
     Rect b = barRect->worldRect();
     int y = Mathf::FloorToInt(b.center().y);
     EXPECT_TRUE(Near(At(shot, Mathf::FloorToInt(b.x + b.width * 0.25f), y), Color::blue()));
@@ -509,7 +520,7 @@ TEST_F(GlRenderTest, InterfaceDrawsTextAndFilledImagesInSortingOrder) {
         for (int px = 0; px < kWidth; ++px) {
             bool white = Brightness(At(shot, px, py)) > 0.6f && At(shot, px, py).b > 0.6f;
             bool inside = t.Contains({px + 0.5f, py + 0.5f});
-            bool clearOfEverything = !inside && !g.Contains({px + 0.5f, py + 0.5f});
+            bool clearOfEverything = !inside && !g.Contains({px + 0.5f, py + 0.5f}) && !badgeBox.Contains({px + 0.5f, py + 0.5f});
             lit += white && inside;
             stray += white && clearOfEverything;
         }

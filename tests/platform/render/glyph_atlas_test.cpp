@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/render/glyph_atlas.h"
 
 using namespace engine;
@@ -41,6 +44,33 @@ TEST_F(GlyphAtlasTest, EveryCharacterOfTheSetHasItsOwnGlyph) {
     i = 0;
     EXPECT_EQ(NextCodePoint("\xE2\x82\xAC", i), 0x20ACu);
     EXPECT_EQ(i, 3u);
+}
+
+TEST_F(GlyphAtlasTest, EachPageKeepsASolidBlockThatNoGlyphTouches) {
+    // Plain-coloured quads sample the block with the page bound: its bilinear footprint must be
+    // fully covered, and no glyph's filtering may reach into it.
+    std::string all;
+    for (char c = 32; c < 127; ++c) all += c;
+    for (int size : {6, 14, 28, 64, 160}) {
+        SCOPED_TRACE(size);
+        const GlyphAtlas::Page& page = atlas_.PageFor(size);
+        ASSERT_GE(page.solidUv.x, 0.0f);
+        const float sx = page.solidUv.x * page.width - 0.5f, sy = page.solidUv.y * page.height - 0.5f;
+        for (int dy : {0, 1})
+            for (int dx : {0, 1}) {
+                const size_t i = static_cast<size_t>(static_cast<int>(sy) + dy) * page.width + static_cast<size_t>(static_cast<int>(sx) + dx);
+                EXPECT_EQ(page.alpha[i], 255);
+            }
+        std::vector<GlyphAtlas::Quad> quads;
+        atlas_.LayoutLine(all + "ğşİıüßé€→★☆", size, {0, 0}, quads);
+        for (const GlyphAtlas::Quad& q : quads) {
+            // In texels, widened by the texel a bilinear lookup at the edge reads.
+            const float x1 = q.uvMax.x * page.width + 1, y0 = std::min(q.uvMin.y, q.uvMax.y) * page.height - 1;
+            const float y1 = std::max(q.uvMin.y, q.uvMax.y) * page.height + 1;
+            const bool reaches = x1 > page.width - 4 && y1 > page.height - 4 && y0 < page.height;
+            EXPECT_FALSE(reaches) << "a glyph's texels reach the solid block";
+        }
+    }
 }
 
 TEST_F(GlyphAtlasTest, BlocksWrapAtSpacesAndFollowTheirAnchor) {
