@@ -19,6 +19,8 @@
 #include "driving/yard_course.h"
 #include "game/game_controller.h"
 #include "ui/help_card.h"
+#include "ui/ui_controller.h"
+#include "platform/ui/graphics.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/vehicle/vehicle.h"
@@ -200,6 +202,48 @@ TEST(Content, OneReturnClosesTheFirstDrivesHelpCard) {
         engine.Frame(1.0f / 60.0f);
         EXPECT_FALSE(card->IsShown());
         EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    }
+    std::filesystem::remove_all(dataDir);
+}
+
+// A finish panel lies over the drive: a click on RETURN TO START beside it reaches the backdrop,
+// not the button (which would take the bus from the finished level and hand it back in the next
+// level's boarding). Without the panel, the same click returns the bus.
+TEST(Content, AFinishPanelKeepsTheDrivesButtonsFromThePointer) {
+    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-modal-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    {
+        citybus::content::HeadlessGame game(dataDir.string());
+        game.Load("Day_Scene");
+        engine::Engine& engine = game.engine();
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
+        };
+        frames(30);
+        for (Orvane::UI::HelpCard* card : engine.FindObjectsOfType<Orvane::UI::HelpCard>()) card->Close();
+        frames(240);
+        engine::GameObject* button = engine.FindByName("RETURN TO START");
+        ASSERT_TRUE(button);
+        const engine::Vector2 at = button->GetComponent<engine::RectTransform>()->worldRect().center();
+        auto* bus = engine::VehicleSceneManager::activePlayerVehicle();
+        ASSERT_TRUE(bus && bus->rigidbody());
+        auto click = [&] {
+            engine::Input::InjectMouseMove(at);
+            frames(2);
+            engine::Input::InjectMouseButton(0, true);
+            frames(2);
+            engine::Input::InjectMouseButton(0, false);
+            frames(2);
+        };
+        for (const bool panel : {true, false}) {
+            SCOPED_TRACE(panel ? "finish panel up" : "no panel");
+            Orvane::UI::UIController::Instance()->ShowFinishSuccess(panel);
+            frames(2);
+            ASSERT_FALSE(bus->rigidbody()->isKinematic());
+            click();
+            EXPECT_EQ(bus->rigidbody()->isKinematic(), !panel) << "the click reached RETURN TO START: " << !panel;
+            frames(30);
+        }
     }
     std::filesystem::remove_all(dataDir);
 }

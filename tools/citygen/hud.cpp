@@ -72,12 +72,16 @@ Json FinishLevelC(const std::string& next, const std::string& infinite, const st
     return j;
 }
 
+// A panel over the drive. A dimmed backdrop far larger than any screen lies under it and takes
+// the pointer and the keys: the drive's own buttons (RETURN TO START, the minimap's zoom) wait
+// until the panel is closed. Drawn before the panel's face, as its first child.
 UiObj ModalPanel(const std::string& id, const std::string& name, double w, double h, int order) {
     UiObj p = Box(id, name, 0.5, 0.5, 0, 0, w, h);
     p.Active(false);
     p.Add(OverlayCanvasC(order));
     p.Add(SortOrderCanvasC(id, order));
-    p.Add(ImageC(kPanel));
+    p.Child(Box(id + "_backdrop", "Backdrop", 0.5, 0.5, 0, 0, 8000, 8000).Add(ImageC({0, 0, 0, 0.35})));
+    p.Child(FullScreen(id + "_face", "Face").Add(ImageC(kPanel)));
     return p;
 }
 
