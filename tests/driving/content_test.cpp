@@ -11,6 +11,7 @@
 #include <string>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -45,14 +46,47 @@ bool ShortRound() {
 }
 constexpr size_t kShortRoundLevels = 2;
 
+// A headless game on a data dir of its own, empty at the start and removed with the game.
+// Frames last 1/60 s.
+class FreshGame {
+public:
+    explicit FreshGame(const std::string& tag)
+        : dir_(std::filesystem::temp_directory_path() / ("citybus-" + tag + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(dir_);
+        game_ = std::make_unique<citybus::content::HeadlessGame>(dir_.string());
+    }
+    ~FreshGame() {
+        game_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    FreshGame(const FreshGame&) = delete;
+    FreshGame& operator=(const FreshGame&) = delete;
+
+    citybus::content::HeadlessGame& game() { return *game_; }
+    engine::Engine& engine() { return game_->engine(); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine().Frame(1.0f / 60.0f);
+    }
+    // Down for a frame, then up.
+    void Press(engine::KeyCode key) {
+        engine::Input::InjectKey(key, true);
+        Frames(1);
+        engine::Input::InjectKey(key, false);
+        Frames(5);
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<citybus::content::HeadlessGame> game_;
+};
+
 // One headless game from a fresh data dir: the authored levels and, with `infinite`, every
 // infinite route (the short round: the first levels only).
 PlayedRun Play(bool human, bool infinite, const char* tag) {
-    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-content-" + std::string(tag) + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
     PlayedRun run;
     {
-        citybus::content::HeadlessGame game(dataDir.string());
+        FreshGame fresh(std::string("content-") + tag);
+        citybus::content::HeadlessGame& game = fresh.game();
         const double loadMs = game.Load("Day_Scene");
         if (!Orvane::Game::GameController::Instance()) return run;
         run.levels = Orvane::Game::GameController::Instance()->levels.size();
@@ -68,7 +102,6 @@ PlayedRun Play(bool human, bool infinite, const char* tag) {
         std::printf("%s: driving scene loaded in %.1f ms; %.0f game seconds in %.2f wall seconds: %.0f game seconds per wall second\n",
                     tag, loadMs, gameSeconds, wall, wall > 0 ? gameSeconds / wall : 0);
     }
-    std::filesystem::remove_all(dataDir);
     for (const auto& r : run.results)
         std::printf("%-6s %-8s %-5d %-34s %d stars %7.1fs left%s\n", tag, r.infinite ? "Infinite" : "Levels", r.level, r.name.c_str(),
                     r.stars, r.timeLeft, r.finished ? "" : "  FAILED");
@@ -122,17 +155,13 @@ TEST(Content, TheHumanLimitedDriverFinishesEveryLevelAtTheFirstAttempt) {
 // sees the game after the last course, before it closes. Prints a line per course.
 std::vector<citybus::driving::RouteResult> PlayYard(bool human,
                                                     const std::function<void(citybus::content::HeadlessGame&)>& inspect = {}) {
-    const auto dataDir = std::filesystem::temp_directory_path() /
-                         ((human ? "citybus-yard-human-" : "citybus-yard-") + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
     std::vector<citybus::driving::RouteResult> results;
     {
-        citybus::content::HeadlessGame game(dataDir.string());
-        game.Load("drift");
-        results = game.Autoplay(7, 1800.0, nullptr, nullptr, human);
-        if (inspect) inspect(game);
+        FreshGame fresh(human ? "yard-human" : "yard");
+        fresh.game().Load("drift");
+        results = fresh.game().Autoplay(7, 1800.0, nullptr, nullptr, human);
+        if (inspect) inspect(fresh.game());
     }
-    std::filesystem::remove_all(dataDir);
     for (const auto& r : results)
         std::printf("Yard%s %d %-22s %8.1fs%s\n", human ? ", human" : "", r.level, r.name.c_str(), r.gameTime, r.finished ? "" : "  FAILED");
     return results;
@@ -185,67 +214,50 @@ TEST(Content, TheHumanLimitedDriverFinishesEveryYardCourseAtTheFirstAttempt) {
 // The first drive opens on the help card over a paused game; its only control is GOT IT, so a
 // single Return closes it (the drive's own buttons lie behind its dimmed screen).
 TEST(Content, OneReturnClosesTheFirstDrivesHelpCard) {
-    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-help-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    {
-        citybus::content::HeadlessGame game(dataDir.string());
-        game.Load("Day_Scene");
-        engine::Engine& engine = game.engine();
-        for (int i = 0; i < 30; ++i) engine.Frame(1.0f / 60.0f);
-        auto* card = engine.FindObjectOfType<Orvane::UI::HelpCard>();
-        ASSERT_TRUE(card);
-        ASSERT_TRUE(card->IsShown());
-        EXPECT_EQ(engine::Time::timeScale(), 0.0f);
-        engine::Input::InjectKey(engine::KeyCode::Return, true);
-        engine.Frame(1.0f / 60.0f);
-        engine::Input::InjectKey(engine::KeyCode::Return, false);
-        engine.Frame(1.0f / 60.0f);
-        EXPECT_FALSE(card->IsShown());
-        EXPECT_EQ(engine::Time::timeScale(), 1.0f);
-    }
-    std::filesystem::remove_all(dataDir);
+    FreshGame fresh("help");
+    fresh.game().Load("Day_Scene");
+    fresh.Frames(30);
+    auto* card = fresh.engine().FindObjectOfType<Orvane::UI::HelpCard>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->IsShown());
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    fresh.Press(engine::KeyCode::Return);
+    EXPECT_FALSE(card->IsShown());
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
 }
 
 // A finish panel lies over the drive: a click on RETURN TO START beside it reaches the backdrop,
 // not the button (which would take the bus from the finished level and hand it back in the next
 // level's boarding). Without the panel, the same click returns the bus.
 TEST(Content, AFinishPanelKeepsTheDrivesButtonsFromThePointer) {
-    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-modal-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    {
-        citybus::content::HeadlessGame game(dataDir.string());
-        game.Load("Day_Scene");
-        engine::Engine& engine = game.engine();
-        auto frames = [&](int n) {
-            for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
-        };
-        frames(30);
-        for (Orvane::UI::HelpCard* card : engine.FindObjectsOfType<Orvane::UI::HelpCard>()) card->Close();
-        frames(240);
-        engine::GameObject* button = engine.FindByName("RETURN TO START");
-        ASSERT_TRUE(button);
-        const engine::Vector2 at = button->GetComponent<engine::RectTransform>()->worldRect().center();
-        auto* bus = engine::VehicleSceneManager::activePlayerVehicle();
-        ASSERT_TRUE(bus && bus->rigidbody());
-        auto click = [&] {
-            engine::Input::InjectMouseMove(at);
-            frames(2);
-            engine::Input::InjectMouseButton(0, true);
-            frames(2);
-            engine::Input::InjectMouseButton(0, false);
-            frames(2);
-        };
-        for (const bool panel : {true, false}) {
-            SCOPED_TRACE(panel ? "finish panel up" : "no panel");
-            Orvane::UI::UIController::Instance()->ShowFinishSuccess(panel);
-            frames(2);
-            ASSERT_FALSE(bus->rigidbody()->isKinematic());
-            click();
-            EXPECT_EQ(bus->rigidbody()->isKinematic(), !panel) << "the click reached RETURN TO START: " << !panel;
-            frames(30);
-        }
+    FreshGame fresh("modal");
+    fresh.game().Load("Day_Scene");
+    engine::Engine& engine = fresh.engine();
+    fresh.Frames(30);
+    for (Orvane::UI::HelpCard* card : engine.FindObjectsOfType<Orvane::UI::HelpCard>()) card->Close();
+    fresh.Frames(240);
+    engine::GameObject* button = engine.FindByName("RETURN TO START");
+    ASSERT_TRUE(button);
+    const engine::Vector2 at = button->GetComponent<engine::RectTransform>()->worldRect().center();
+    auto* bus = engine::VehicleSceneManager::activePlayerVehicle();
+    ASSERT_TRUE(bus && bus->rigidbody());
+    auto click = [&] {
+        engine::Input::InjectMouseMove(at);
+        fresh.Frames(2);
+        engine::Input::InjectMouseButton(0, true);
+        fresh.Frames(2);
+        engine::Input::InjectMouseButton(0, false);
+        fresh.Frames(2);
+    };
+    for (const bool panel : {true, false}) {
+        SCOPED_TRACE(panel ? "finish panel up" : "no panel");
+        Orvane::UI::UIController::Instance()->ShowFinishSuccess(panel);
+        fresh.Frames(2);
+        ASSERT_FALSE(bus->rigidbody()->isKinematic());
+        click();
+        EXPECT_EQ(bus->rigidbody()->isKinematic(), !panel) << "the click reached RETURN TO START: " << !panel;
+        fresh.Frames(30);
     }
-    std::filesystem::remove_all(dataDir);
 }
 
 // A failed course, by the truck and by the bus: the driving keys no longer move the vehicle, and
@@ -253,71 +265,51 @@ TEST(Content, AFinishPanelKeepsTheDrivesButtonsFromThePointer) {
 TEST(Content, AfterAYardCourseEndsTheKeysWorkItsPanelNotTheVehicle) {
     for (const int course : {0, 6}) {
         SCOPED_TRACE("course " + std::to_string(course));
-        const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-yard-end-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dataDir);
-        {
-            citybus::content::HeadlessGame game(dataDir.string());
-            engine::PlayerPrefs::SetInt("TruckLevelID", course);
-            game.Load("drift");
-            engine::Engine& engine = game.engine();
-            auto frames = [&](int n) {
-                for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
-            };
-            auto press = [&](engine::KeyCode key) {
-                engine::Input::InjectKey(key, true);
-                frames(1);
-                engine::Input::InjectKey(key, false);
-                frames(5);
-            };
-            frames(60);
-            auto* played = engine.FindObjectOfType<YardCourse>();
-            ASSERT_TRUE(played);
-            engine::Transform* driven = played->parkedThing();
-            ASSERT_TRUE(driven);
-            played->Fail();
-            frames(30);
-            const engine::Vector3 stopped = driven->position();
-            engine::Input::InjectKey(engine::KeyCode::UpArrow, true);
-            frames(120);
-            engine::Input::InjectKey(engine::KeyCode::UpArrow, false);
-            EXPECT_LT((driven->position() - stopped).magnitude(), 0.3f) << "the ended course's vehicle drove on";
+        FreshGame fresh("yard-end");
+        engine::PlayerPrefs::SetInt("TruckLevelID", course);
+        fresh.game().Load("drift");
+        engine::Engine& engine = fresh.engine();
+        fresh.Frames(60);
+        auto* played = engine.FindObjectOfType<YardCourse>();
+        ASSERT_TRUE(played);
+        engine::Transform* driven = played->parkedThing();
+        ASSERT_TRUE(driven);
+        played->Fail();
+        fresh.Frames(30);
+        const engine::Vector3 stopped = driven->position();
+        engine::Input::InjectKey(engine::KeyCode::UpArrow, true);
+        fresh.Frames(120);
+        engine::Input::InjectKey(engine::KeyCode::UpArrow, false);
+        EXPECT_LT((driven->position() - stopped).magnitude(), 0.3f) << "the ended course's vehicle drove on";
 
-            press(engine::KeyCode::Return);
-            press(engine::KeyCode::Return);
-            frames(30);
-            auto* again = engine.FindObjectOfType<YardCourse>();
-            ASSERT_TRUE(again);
-            EXPECT_FALSE(again->failed()) << "RETRY was not pressed: the course was not restarted";
-        }
-        std::filesystem::remove_all(dataDir);
+        fresh.Press(engine::KeyCode::Return);
+        fresh.Press(engine::KeyCode::Return);
+        fresh.Frames(30);
+        auto* again = engine.FindObjectOfType<YardCourse>();
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->failed()) << "RETRY was not pressed: the course was not restarted";
     }
 }
 
 TEST(Content, DrivenFlatOutAcrossTheYardTheBusStaysOnTheGround) {
     // The bus course, the up key held for a minute and a half: the bus reaches its top speed,
     // leaves the pavement and must be stopped by the yard's wall, not drive off the ground.
-    const auto dataDir = std::filesystem::temp_directory_path() / ("citybus-yard-edge-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    {
-        citybus::content::HeadlessGame game(dataDir.string());
-        engine::PlayerPrefs::SetInt("TruckLevelID", 6);
-        game.Load("drift");
-        engine::Engine& engine = game.engine();
-        engine::Input::InjectKey(engine::KeyCode::UpArrow, true);
-        float lowest = 0, farthest = 0;
-        for (int frame = 0; frame < 60 * 90; ++frame) {
-            engine.Frame(1.0f / 60.0f);
-            auto* course = engine.FindObjectOfType<YardCourse>();
-            ASSERT_TRUE(course && course->bus);
-            const engine::Vector3 p = course->bus->transform().position();
-            lowest = std::min(lowest, p.y);
-            farthest = std::max(farthest, p.z);
-        }
-        engine::Input::InjectKey(engine::KeyCode::UpArrow, false);
-        EXPECT_GT(farthest, 320.0f) << "the bus never left the pavement";
-        EXPECT_GT(lowest, -1.0f) << "the bus fell off the ground";
+    FreshGame fresh("yard-edge");
+    engine::PlayerPrefs::SetInt("TruckLevelID", 6);
+    fresh.game().Load("drift");
+    engine::Input::InjectKey(engine::KeyCode::UpArrow, true);
+    float lowest = 0, farthest = 0;
+    for (int frame = 0; frame < 60 * 90; ++frame) {
+        fresh.Frames(1);
+        auto* course = fresh.engine().FindObjectOfType<YardCourse>();
+        ASSERT_TRUE(course && course->bus);
+        const engine::Vector3 p = course->bus->transform().position();
+        lowest = std::min(lowest, p.y);
+        farthest = std::max(farthest, p.z);
     }
-    std::filesystem::remove_all(dataDir);
+    engine::Input::InjectKey(engine::KeyCode::UpArrow, false);
+    EXPECT_GT(farthest, 320.0f) << "the bus never left the pavement";
+    EXPECT_GT(lowest, -1.0f) << "the bus fell off the ground";
 }
 
 }  // namespace
