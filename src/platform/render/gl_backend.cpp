@@ -633,27 +633,28 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     glCullFace(GL_BACK);
     // Front faces wind clockwise on screen; a mirrored view reverses every triangle.
     glFrontFace(data.invertCulling ? GL_CCW : GL_CW);
-    auto drawBatches = [&](const std::vector<engine::DrawBatch>& batches, RenderStats& into) {
-        for (const engine::DrawBatch& b : batches) m.DrawBatch(data, b, into);
-    };
-    if (!data.opaque.empty()) {
-        PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Opaque));
-        RenderStats uncounted;
-        meter.CountCovered([&] { drawBatches(data.opaque, uncounted); });
-        // llvmpipe bins a frame's draws on this thread and rasterises them on its own threads
-        // only once the frame is handed over: handing the opaque geometry over in parts lets
-        // them rasterise one part while this thread bins the next, and the sky, the interface
-        // and the rest after it. Elsewhere a flush is only a submission.
+    // With `inParts`, the geometry is handed to the rasteriser every kTrianglesPerFlush
+    // triangles: llvmpipe bins a frame's draws on this thread and rasterises them on its own
+    // threads only once the frame is handed over, so in parts they rasterise one part while
+    // this thread bins the next, and the sky, the interface and the rest after it. Elsewhere a
+    // flush is only a submission.
+    auto drawBatches = [&](const std::vector<engine::DrawBatch>& batches, RenderStats& into, bool inParts) {
         long long sinceFlush = 0;
-        for (const engine::DrawBatch& b : data.opaque) {
-            const long long before = stats.triangles;
-            m.DrawBatch(data, b, stats);
-            sinceFlush += stats.triangles - before;
-            if (sinceFlush >= kTrianglesPerFlush) {
+        for (const engine::DrawBatch& b : batches) {
+            const long long before = into.triangles;
+            m.DrawBatch(data, b, into);
+            sinceFlush += into.triangles - before;
+            if (inParts && sinceFlush >= kTrianglesPerFlush) {
                 glFlush();
                 sinceFlush = 0;
             }
         }
+    };
+    if (!data.opaque.empty()) {
+        PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Opaque));
+        RenderStats uncounted;
+        meter.CountCovered([&] { drawBatches(data.opaque, uncounted, false); });
+        drawBatches(data.opaque, stats, true);
     }
     if (data.clearFlags == CameraClearFlags::Skybox && data.skybox) {
         PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Sky));
@@ -667,8 +668,8 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         RenderStats uncounted;
-        meter.CountCovered([&] { drawBatches(data.transparent, uncounted); });
-        drawBatches(data.transparent, stats);
+        meter.CountCovered([&] { drawBatches(data.transparent, uncounted, false); });
+        drawBatches(data.transparent, stats, false);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
