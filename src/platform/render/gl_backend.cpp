@@ -9,6 +9,7 @@
 #include "platform/render/gl_internal.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/quality.h"
+#include "platform/render/sky_view.h"
 
 namespace engine {
 
@@ -499,45 +500,28 @@ void GlBackend::Impl::DrawBatch(const CameraRenderData& data, const engine::Draw
     DrawInstances(mesh, item.subMesh, instanceVbo, batch, stats);
 }
 
-void GlBackend::Impl::DrawSky(const CameraRenderData& data, const Rect& viewport, int targetW, int targetH) {
-    if (!sky.id) return;
-    Material& m = *data.skybox;
-    Matrix4x4 view = data.view;
-    view(0, 3) = view(1, 3) = view(2, 3) = 0;
-    // Only the direction of each pixel's ray matters. An oblique projection (a mirror's) skews
-    // the depth row so far that some rays would point backwards, so the sky uses a plain depth
-    // row: the x, y and w rows, which place the pixels, are the camera's own.
-    Matrix4x4 proj = data.projection;
-    bool perspective = Mathf::Abs(proj(3, 2)) > 0.5f;
-    proj.SetRow(2, perspective ? Vector4{0, 0, -1.0002f, -0.20002f} : Vector4{0, 0, -0.002f, -1.0002f});
-    Matrix4x4 inv = (proj * view).inverse();
+void GlBackend::Impl::DrawSky(const SkyView& view, const Rect& viewport, const Rect& shaded, int targetW, int targetH) {
     glUseProgram(sky.id);
-    glUniformMatrix4fv(sky.Loc("uInvViewProj"), 1, GL_FALSE, inv.data());
+    glUniformMatrix4fv(sky.Loc("uInvViewProj"), 1, GL_FALSE, view.invViewProj.data());
     glUniform4f(sky.Loc("uViewport"), viewport.x, viewport.y, viewport.width, viewport.height);
     glUniform2f(sky.Loc("uTargetSize"), static_cast<float>(targetW), static_cast<float>(targetH));
-    auto color = [&](const char* uniform, const char* property) {
-        Color c = m.GetColor(property);
-        glUniform3f(sky.Loc(uniform), c.r, c.g, c.b);
-    };
-    color("uSkyTint", "_SkyTint");
-    color("uHorizon", "_HorizonColor");
-    color("uGround", "_GroundColor");
-    glUniform1f(sky.Loc("uExposure"), m.HasProperty("_Exposure") ? m.GetFloat("_Exposure") : 1.0f);
-    Vector3 toSun{0, 0, 0};
-    Color sunColor = Color::black();
-    for (const LightData& l : data.lights)
-        if (l.type == Light::Type::Directional) {
-            toSun = -l.direction.normalized();
-            sunColor = l.color;
-            break;
-        }
-    glUniform3f(sky.Loc("uSunDirection"), toSun.x, toSun.y, toSun.z);
-    glUniform3f(sky.Loc("uSunColor"), sunColor.r, sunColor.g, sunColor.b);
-    // Drawn after the opaque geometry: only the pixels it left at the far plane are shaded.
+    auto color = [&](const char* uniform, const Color& c) { glUniform3f(sky.Loc(uniform), c.r, c.g, c.b); };
+    color("uSkyTint", view.tint);
+    color("uHorizon", view.horizon);
+    color("uGround", view.ground);
+    glUniform1f(sky.Loc("uExposure"), view.exposure);
+    glUniform3f(sky.Loc("uSunDirection"), view.toSun.x, view.toSun.y, view.toSun.z);
+    color("uSunColor", view.sunColor);
+    // Drawn after the opaque geometry: only the pixels it left at the far plane are shaded, and
+    // only inside the part of the view where the sky is more than its flat colour, which the
+    // clear laid down everywhere.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
+    glScissor(static_cast<GLint>(shaded.x), static_cast<GLint>(shaded.y), static_cast<GLsizei>(shaded.width),
+              static_cast<GLsizei>(shaded.height));
+    glEnable(GL_SCISSOR_TEST);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
@@ -615,9 +599,16 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
     }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    const bool drawsSky = data.clearFlags == CameraClearFlags::Skybox && data.skybox && m.sky.id;
+    SkyView skyView;
+    Rect skyShaded;
+    if (drawsSky) {
+        skyView = MakeSkyView(data);
+        skyShaded = SkyShadedRect(skyView, viewport);
+    }
     GLbitfield clear = 0;
     if (data.clearFlags == CameraClearFlags::Skybox || data.clearFlags == CameraClearFlags::SolidColor) {
-        Color bg = data.backgroundColor;
+        Color bg = drawsSky ? skyView.Flat() : data.backgroundColor;
         glClearColor(bg.r, bg.g, bg.b, bg.a);
         clear |= GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
     } else if (data.clearFlags == CameraClearFlags::Depth) {
@@ -656,11 +647,16 @@ void GlBackend::RenderCamera(const CameraRenderData& data) {
         meter.CountCovered([&] { drawBatches(data.opaque, uncounted, false); });
         drawBatches(data.opaque, stats, true);
     }
-    if (data.clearFlags == CameraClearFlags::Skybox && data.skybox) {
+    if (drawsSky && skyShaded.width > 0) {
         PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Sky));
-        meter.SetCovered(static_cast<long long>(vw) * vh);
-        m.DrawSky(data, viewport, targetW, targetH);
+        meter.SetCovered(static_cast<long long>(skyShaded.width) * static_cast<long long>(skyShaded.height));
+        m.DrawSky(skyView, viewport, skyShaded, targetW, targetH);
         glFrontFace(data.invertCulling ? GL_CCW : GL_CW);
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glScissor(vx, vy, vw, vh);
+        }
     }
     if (!data.transparent.empty()) {
         PassMeter meter(m.meterQuery, stats, passOf(RenderPass::Transparent));

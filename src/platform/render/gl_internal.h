@@ -15,6 +15,7 @@
 namespace engine {
 
 class Sprite;
+struct SkyView;
 
 namespace gl {
 
@@ -127,7 +128,7 @@ struct GlBackend::Impl {
     GLuint TextureFor(Texture* texture);
     gl::Target& TargetFor(RenderTexture& rt);
     void EnsureScene();
-    void DrawSky(const CameraRenderData& data, const Rect& viewport, int targetW, int targetH);
+    void DrawSky(const SkyView& view, const Rect& viewport, const Rect& shaded, int targetW, int targetH);
     void DrawBatch(const CameraRenderData& data, const DrawBatch& batch, RenderStats& stats);
     void SetCameraUniforms(gl::Program& p, const CameraRenderData& data);
     gl::Program& SceneProgram(int kind, int variant);

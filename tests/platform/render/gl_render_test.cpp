@@ -162,6 +162,47 @@ TEST_F(GlRenderTest, FogAndSkyColourTheDistance) {
     EXPECT_GT(Brightness(horizon), Brightness(top));
 }
 
+// Below the horizon the sky fades into its ground colour; where it has, the clear lays that colour
+// down and the sky pass stops short. Down a column the picture must run on without a step, and
+// end in the ground colour exactly, with a sun low ahead and without one.
+TEST_F(GlRenderTest, SkyRunsIntoItsGroundColourWithoutASeam) {
+    Camera* cam = SolidCamera();
+    cam->backgroundColor = Color::red();  // never seen: the sky covers what the geometry leaves
+    cam->clearFlags = CameraClearFlags::Skybox;
+    auto sky = std::make_unique<Material>(Shader::Find("Skybox/Procedural"));
+    sky->SetColor("_HorizonColor", {0.9f, 0.9f, 0.9f, 1});
+    sky->SetColor("_GroundColor", {0.1f, 0.3f, 0.2f, 1});
+    sky->SetFloat("_Exposure", 1.2f);
+    RenderSettings::skybox = sky.get();
+    cam->transform().SetEulerAngles({30, 0, 0});  // the horizon near the top, ground below
+    GameObject* sunObject = engine().CreateGameObject("sun");
+    auto* sun = sunObject->AddComponent<Light>();
+    sun->type = Light::Type::Directional;
+    for (float intensity : {0.0f, 1.5f}) {
+        SCOPED_TRACE(intensity);
+        sun->intensity = intensity;
+        sunObject->transform().SetEulerAngles({8, 180, 0});  // low, shining back at the camera
+        PixelImage img = Shot();
+        // The steepest step between neighbouring rows, and its row.
+        int steepest = 0, at = -1;
+        for (int x : {2, kWidth / 2, kWidth - 3})
+            for (int y = 1; y < kHeight; ++y)
+                for (int ch = 0; ch < 3; ++ch) {
+                    int step = std::abs(img.At(x, y - 1)[ch] - img.At(x, y)[ch]);
+                    if (step > steepest) steepest = step, at = y;
+                }
+        EXPECT_LE(steepest, 8) << "at row " << at;
+        Color bottom = At(img, kWidth / 2, 0);
+        EXPECT_TRUE(Near(bottom, {0.12f, 0.36f, 0.24f, 1}, 0.01f)) << bottom.r << " " << bottom.g << " " << bottom.b;
+        EXPECT_GT(Brightness(At(img, kWidth / 2, kHeight - 1)), Brightness(bottom) + 0.3f);
+    }
+    // Looking down steeply nothing is left for the sky pass: the clear alone is the sky.
+    cam->transform().SetEulerAngles({80, 0, 0});
+    PixelImage img = Shot();
+    for (Vector2 p : {Vector2{0, 0}, Vector2{kWidth - 1, kHeight - 1}, Vector2{kWidth / 2, kHeight / 2}})
+        EXPECT_TRUE(Near(At(img, static_cast<int>(p.x), static_cast<int>(p.y)), {0.12f, 0.36f, 0.24f, 1}, 0.01f));
+}
+
 TEST_F(GlRenderTest, ImageEffectsAddLightOnlyWhileEnabled) {
     Camera* cam = SolidCamera();
     MakeBox("bright", {0, 0, 0}, MakeMaterial("white", Color::white(), "Unlit/Color"));
