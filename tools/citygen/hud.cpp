@@ -212,6 +212,8 @@ UiObj Minimap(const City& city) {
     // The same shape as the map camera's picture (4:3), so marks land where the picture shows.
     UiObj m = Box("hud_minimap", "Minimap", 0, 0, 16, 16, 300, 225);
     m.Add(Json{{"type", "RawImage"}, {"texture", Asset(kMinimapTexture)}});
+    // The map camera draws at the size the panel takes on screen, not at its texture's first.
+    m.Add(Json{{"type", "RenderTextureFit"}});
     m.Add(Json{{"type", "GestureTarget"}});
     m.Add(Json{{"type", "MinimapUI"},
                {"minimapCamera", Ref("minimap_camera", "Camera")},

@@ -32,4 +32,17 @@ public:
     void OnDisable() override;
 };
 
+// Keeps the render texture that the RawImage beside it shows at the size, in screen pixels, that
+// the image covers: the camera drawing into it then draws no pixel the screen does not show, and
+// the screen shows each of them once, unscaled. Resized only when that size changes (a new
+// window size or layout), which makes the camera's target again on its next render.
+class RenderTextureFit final : public Component {
+public:
+    static void Reflect(Reflector<RenderTextureFit>& r);
+
+    std::int32_t maxSize = 2048;  // neither side grows past this
+
+    void LateUpdate() override;
+};
+
 }  // namespace engine

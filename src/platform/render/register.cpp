@@ -7,6 +7,7 @@
 #include "platform/core/reflect.h"
 #include "platform/core/routine.h"  // Reflector::Base needs Routine complete
 #include "platform/render/render.h"
+#include "platform/ui/rect_transform.h"
 
 namespace engine {
 
@@ -25,6 +26,20 @@ void CameraViewer::OnDisable() {
     if (Camera* c = camera.get()) c->SetEnabled(false);
 }
 
+void RenderTextureFit::Reflect(Reflector<RenderTextureFit>& r) { r.Field("maxSize", &RenderTextureFit::maxSize); }
+
+void RenderTextureFit::LateUpdate() {
+    auto* image = GetComponent<RawImage>();
+    auto* rect = GetComponent<RectTransform>();
+    auto* texture = image ? dynamic_cast<RenderTexture*>(image->texture.get()) : nullptr;
+    if (!texture || !rect) return;
+    const Rect shown = rect->worldRect();
+    const int limit = Mathf::Max(maxSize, 1);
+    const int w = Mathf::Clamp(Mathf::RoundToInt(shown.width), 1, limit);
+    const int h = Mathf::Clamp(Mathf::RoundToInt(shown.height), 1, limit);
+    texture->SetSize(w, h);  // nothing happens unless the size differs
+}
+
 void RegisterRenderTypes(TypeRegistry& types) {
     types.Register<Camera>("Camera");
     types.Register<Skybox>("Skybox");
@@ -37,6 +52,7 @@ void RegisterRenderTypes(TypeRegistry& types) {
     types.Register<Bloom>("Bloom");
     types.Register<RawImage>("RawImage");
     types.Register<CameraViewer>("CameraViewer");
+    types.Register<RenderTextureFit>("RenderTextureFit");
 }
 
 namespace {

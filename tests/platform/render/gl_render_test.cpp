@@ -130,6 +130,22 @@ TEST_F(GlRenderTest, RenderTexturesFeedMaterialsAndRawImages) {
     EXPECT_TRUE(Near(At(img, Mathf::FloorToInt(shown.center().x), Mathf::FloorToInt(shown.center().y)), Color::red()));
     EXPECT_TRUE(Near(At(img, Mathf::FloorToInt(shown.x + 3), Mathf::FloorToInt(shown.y + 3)), Color::green()));
     EXPECT_TRUE(Near(At(img, 2, 2), Color::black()));
+
+    // Fitted to the panel, the texture takes the panel's size on screen (and again when that
+    // changes), and the camera goes on filming into it.
+    panel->AddComponent<RenderTextureFit>();
+    for (Vector2 size : {Vector2{100, 100}, Vector2{90, 60}}) {
+        panelRect->SetSizeDelta(size);
+        engine().Frame(kDt);
+        shown = panelRect->worldRect();
+        EXPECT_EQ(rt->width(), Mathf::RoundToInt(shown.width));
+        EXPECT_EQ(rt->height(), Mathf::RoundToInt(shown.height));
+        img = Shot();
+        EXPECT_TRUE(Near(At(img, Mathf::FloorToInt(shown.center().x), Mathf::FloorToInt(shown.center().y)), Color::red()));
+        ASSERT_TRUE(window_->renderSystem().backend().ReadTexture(*rt, tex));
+        EXPECT_EQ(tex.width, rt->width());
+        EXPECT_TRUE(Near(At(tex, tex.width / 2, tex.height / 2), Color::red()));
+    }
 }
 
 TEST_F(GlRenderTest, FogAndSkyColourTheDistance) {
