@@ -11,7 +11,9 @@
 # autopilot's drive at 1280 x 720 with a fixed frame time, so every run draws the same frames.
 # Prints each run's medians and then the median of each ratio over the rounds (default 3).
 # The AUTO ratio is not the fixed-scale one: it buys frame time with sharpness (the scale it
-# ended at is printed), so both are reported.
+# ended at is printed), so both are reported. Last, the same ratios for the floor frame each run
+# also times: what a single lit layer over the view, with nothing else, already costs at High
+# and on two cores, below which the scene's ratios cannot come on this renderer.
 set -eu
 rounds=3
 frames=600
@@ -46,18 +48,19 @@ run() {
 i=1
 while [ "$i" -le "$rounds" ]; do
   set -- $(run medium 1 1); m=$1 mf=$2
-  set -- $(run high 2 1); h=$1 hmem=$3
-  set -- $(run medium-2-cores 1 1 env LP_NUM_THREADS=2 taskset -c 0,1); m2=$1
+  set -- $(run high 2 1); h=$1 hf=$2 hmem=$3
+  set -- $(run medium-2-cores 1 1 env LP_NUM_THREADS=2 taskset -c 0,1); m2=$1 mf2=$2
   # A binary older than the automatic scale refuses --render-scale auto: that row is left out.
   auto=$(run medium-2-cores-auto 1 auto env LP_NUM_THREADS=2 taskset -c 0,1 2>/dev/null) || auto="0 0 0 0"
   set -- $auto; ma=$1 sa=$4
   echo "round $i: Medium $m ms (floor $mf ms), High $h ms (peak $((hmem / 1024)) MB), Medium on 2 cores $m2 ms," \
     "with AUTO $ma ms (scale $sa at the end)"
-  awk -v m="$m" -v mf="$mf" -v h="$h" -v m2="$m2" -v mem="$hmem" -v ma="$ma" -v sa="$sa" \
-    'BEGIN { printf "%.3f %.3f %.3f %.1f %.3f %s\n", h / m, (mf > 0 ? m / mf : 0), m2 / m, mem / 1024, ma / m, sa }' >>"$tmp/ratios"
+  awk -v m="$m" -v mf="$mf" -v h="$h" -v m2="$m2" -v mem="$hmem" -v ma="$ma" -v sa="$sa" -v hf="$hf" -v mf2="$mf2" \
+    'BEGIN { printf "%.3f %.3f %.3f %.1f %.3f %s %.3f %.3f\n", h / m, (mf > 0 ? m / mf : 0), m2 / m, mem / 1024, ma / m, sa,
+             (mf > 0 ? hf / mf : 0), (mf > 0 ? mf2 / mf : 0) }' >>"$tmp/ratios"
   i=$((i + 1))
 done
-awk '{ hm[NR] = $1; mf[NR] = $2; c2[NR] = $3; mem[NR] = $4; ca[NR] = $5; sa[NR] = $6 }
+awk '{ hm[NR] = $1; mf[NR] = $2; c2[NR] = $3; mem[NR] = $4; ca[NR] = $5; sa[NR] = $6; fh[NR] = $7; f2[NR] = $8 }
   function median(a, n,   i, j, t) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
     return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
@@ -66,4 +69,6 @@ awk '{ hm[NR] = $1; mf[NR] = $2; c2[NR] = $3; mem[NR] = $4; ca[NR] = $5; sa[NR] 
     printf "median over %d rounds: High / Medium %.2f, Medium / floor %.2f, Medium 2 cores / all %.2f, High peak %.0f MB\n",
       n, median(hm, n), median(mf, n), median(c2, n), median(mem, n)
     printf "Medium 2 cores with AUTO / Medium all cores at 100 %%: %.2f (AUTO ended at scale %.2f: sharpness traded for frame time)\n",
-      median(ca, n), median(sa, n) }' "$tmp/ratios"
+      median(ca, n), median(sa, n)
+    printf "the floor frame itself, the least a frame that fills the view can cost: High / Medium %.2f, 2 cores / all %.2f\n",
+      median(fh, n), median(f2, n) }' "$tmp/ratios"
