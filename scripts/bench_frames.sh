@@ -12,8 +12,9 @@
 # Prints each run's medians and then the median of each ratio over the rounds (default 3).
 # The AUTO ratio is not the fixed-scale one: it buys frame time with sharpness (the scale it
 # ended at is printed), so both are reported. Last, the same ratios for the floor frame each run
-# also times: what a single lit layer over the view, with nothing else, already costs at High
-# and on two cores, below which the scene's ratios cannot come on this renderer.
+# also times: what High's additions and two cores do to a frame that is one lit layer over the
+# view and nothing else (High's smoothing costs a fixed time, so its ratio is the larger the
+# cheaper the frame; on two cores even this frame is almost all the rasteriser's parallel work).
 set -eu
 rounds=3
 frames=600
@@ -70,5 +71,5 @@ awk '{ hm[NR] = $1; mf[NR] = $2; c2[NR] = $3; mem[NR] = $4; ca[NR] = $5; sa[NR] 
       n, median(hm, n), median(mf, n), median(c2, n), median(mem, n)
     printf "Medium 2 cores with AUTO / Medium all cores at 100 %%: %.2f (AUTO ended at scale %.2f: sharpness traded for frame time)\n",
       median(ca, n), median(sa, n)
-    printf "the floor frame itself, the least a frame that fills the view can cost: High / Medium %.2f, 2 cores / all %.2f\n",
+    printf "the floor frame itself (one lit layer, nothing else): High / Medium %.2f, 2 cores / all %.2f\n",
       median(fh, n), median(f2, n) }' "$tmp/ratios"
