@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "platform/render/cull_index.h"
 #include "platform/render/render_system.h"
@@ -381,7 +382,17 @@ TEST_F(PipelineTest, ASceneSwitchRestoresTheLightingEnvironment) {
 
 namespace {
 
-class HeadlessTest : public testing_support::RenderTest {};
+class HeadlessTest : public testing_support::RenderTest {
+protected:
+    // A render system as a headless run has it: the null backend, wanting no draw list.
+    std::unique_ptr<RenderSystem> AttachWithoutDrawList() {
+        auto backend = std::make_unique<NullBackend>();
+        backend->countDraws = false;
+        auto system = std::make_unique<RenderSystem>(std::move(backend));
+        system->Attach(engine());
+        return system;
+    }
+};
 
 TEST_F(HeadlessTest, TheNullBackendCullsAndCountsWithoutAContext) {
     RenderSystem system;  // the null backend
@@ -424,10 +435,7 @@ TEST_F(HeadlessTest, TextureCamerasRenderOnEveryIntervalthFrameAndWindowCamerasE
 }
 
 TEST_F(HeadlessTest, WithoutADrawListCamerasStillCallOnWillRenderObjectOnlyForWhatTheySee) {
-    auto backend = std::make_unique<NullBackend>();
-    backend->countDraws = false;
-    RenderSystem system(std::move(backend));
-    system.Attach(engine());
+    auto system = AttachWithoutDrawList();
     MakeCamera("cam", {0, 0, -30});
     Material* m = MakeMaterial("m", Color::white());
     std::vector<std::string> calls;
@@ -446,14 +454,11 @@ TEST_F(HeadlessTest, WithoutADrawListCamerasStillCallOnWillRenderObjectOnlyForWh
     Frame();
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (std::vector<std::string>{"seen@cam", "walker@cam"}));
-    EXPECT_EQ(system.lastFrameStats().drawCalls, 0);
+    EXPECT_EQ(system->lastFrameStats().drawCalls, 0);
 }
 
 TEST_F(HeadlessTest, MoversWithoutCallbacksWaitForAQueryThatWantsEverything) {
-    auto backend = std::make_unique<NullBackend>();
-    backend->countDraws = false;
-    RenderSystem system(std::move(backend));
-    system.Attach(engine());
+    auto system = AttachWithoutDrawList();
     MakeCamera("cam", {0, 0, -30});
     Material* m = MakeMaterial("m", Color::white());
     std::vector<std::string> calls;
